@@ -1,0 +1,30 @@
+// Makes songs of the project's own: sequence files (.RCP) with well-formed track blocks and
+// MT-32 control images (.CM6). Used for the bundled example, the tests and the benchmark.
+#ifndef KAVO_EXAMPLES_SONG_MAKER_H_
+#define KAVO_EXAMPLES_SONG_MAKER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+struct SongSpec {
+  std::string title = "KAVO EXAMPLE SONG";  // up to 64 bytes
+  std::string control_file_name = "SONG.CM6";  // up to 12 bytes, stored as given
+  int track_count = 18;
+  std::size_t track_body_bytes = 64;  // bytes after the 4-byte block head; a multiple of 4
+  std::uint32_t seed = 1;             // varies the track contents
+};
+
+// A sequence file: a 1414-byte header naming spec's title and control file, then
+// spec.track_count track blocks.
+Bytes make_sequence(const SongSpec& spec);
+// A sequence file of about total_bytes bytes with 18 well-formed track blocks.
+Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes);
+// An MT-32 control image of 22,601 bytes whose every field holds a plausible value, varied
+// by seed; bytes outside the fields are filled from seed too.
+Bytes make_control_image(std::uint32_t seed);
+
+#endif  // KAVO_EXAMPLES_SONG_MAKER_H_

@@ -1,0 +1,150 @@
+// Everything that touches the operating system: console, files, directory search, paths,
+// heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
+// case); this layer maps them onto the system it runs on. host-posix.cc implements it.
+//
+// Every operation that reaches the system passes the fault seam first, so that a test can
+// make the N-th such call fail with a chosen errno.
+#ifndef KAVO_HOST_HOST_H_
+#define KAVO_HOST_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Size of every buffer that holds a name or a path: 259 characters and the terminator.
+constexpr std::size_t kHostPathSize = 260;
+
+// ---- Fault seam ----
+
+// Makes the nth call from now (1 = the next one) fail with error_number; with from_then_on
+// every later call fails too. nth 0 turns injection off.
+void host_inject_fault(long nth, int error_number, bool from_then_on);
+// Number of calls that passed the seam since the last host_inject_fault.
+long host_fault_calls();
+// Called by the implementation before each call to the system: true (errno set) when this
+// call is to fail.
+bool host_fault_point();
+
+// ---- Console ----
+
+enum HostConsole { HOST_STDOUT, HOST_STDERR };
+
+// Writes bytes to a console stream. Standard output is buffered; it is flushed before
+// anything goes to standard error, so messages and colour escapes keep their order.
+void host_console_write(HostConsole console, const char* bytes, std::size_t length);
+// printf-style output to a console stream.
+void host_console_printf(HostConsole console, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Flushes standard output; false when any write to it has failed during the run.
+bool host_console_flush();
+// Test seam: while set, console output is appended to these strings instead of written
+// (null pointers end the capture).
+void host_console_capture(std::string* standard_output, std::string* standard_error);
+// Flushes the console and ends the process with status.
+[[noreturn]] void host_exit(int status);
+
+// ---- Buffered streams ----
+
+struct HostStream;
+struct HostStreamCloser {
+  void operator()(HostStream* stream) const;
+};
+using HostStreamPtr = std::unique_ptr<HostStream, HostStreamCloser>;
+
+// Opens path with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on failure (errno set).
+// "rt" reads CR LF as one line end and ends the file at a Ctrl-Z byte.
+HostStreamPtr host_stream_open(const char* path, const char* mode);
+// Reads up to length bytes; fewer at the end of the file or on an error.
+std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length);
+// Writes length bytes; the count written is less when a write to the system failed.
+std::size_t host_stream_write(HostStream* stream, const void* buffer, std::size_t length);
+// Writes out what the stream holds; false on failure.
+bool host_stream_flush(HostStream* stream);
+// Sets the position to offset bytes from the start; false on failure.
+bool host_stream_seek(HostStream* stream, long offset);
+// Reads a line as fgets does: at most limit - 1 bytes, the line end kept when it fits.
+// False when no byte was left to read.
+bool host_stream_gets(HostStream* stream, char* line, int limit);
+// True once a write, flush or seek of the stream has failed.
+bool host_stream_failed(const HostStream* stream);
+// Flushes and closes; false when the flush or the close failed. The pointer is released.
+bool host_stream_close(HostStreamPtr& stream);
+
+// ---- Low-level handles (unbuffered) ----
+
+struct HostHandle;
+struct HostHandleCloser {
+  void operator()(HostHandle* handle) const;
+};
+using HostHandlePtr = std::unique_ptr<HostHandle, HostHandleCloser>;
+
+enum HostCreate {
+  HOST_CREATE_EXCLUSIVE,  // fail with EEXIST when the file exists
+  HOST_CREATE_TRUNCATE,   // create when missing, empty when present
+};
+
+// Opens path for reading only; null on failure with errno set.
+HostHandlePtr host_handle_open_read(const char* path);
+// Opens path for writing only, created with read and write permission; null on failure.
+HostHandlePtr host_handle_create(const char* path, HostCreate how);
+// Reads up to length bytes; the count, 0 at the end, -1 on failure with errno set.
+long host_handle_read(HostHandle* handle, void* buffer, std::size_t length);
+// Writes up to length bytes; the count stored, -1 on failure with errno set.
+long host_handle_write(HostHandle* handle, const void* buffer, std::size_t length);
+// Length of the file in bytes; -1 on failure with errno set.
+long long host_handle_length(HostHandle* handle);
+// Whether the position has reached the end of the file.
+bool host_handle_at_end(HostHandle* handle);
+// Closes the handle; 0, or the errno of the failing close. The pointer is released.
+int host_handle_close(HostHandlePtr& handle);
+
+// ---- Heap ----
+
+// Allocates size bytes; null on failure.
+void* host_allocate(std::size_t size);
+void host_release(void* block);
+// Size of the largest block that host_allocate can still give, at most limit.
+std::size_t host_largest_free_block(std::size_t limit);
+
+struct HostBlockReleaser {
+  void operator()(void* block) const { host_release(block); }
+};
+using HostBlockPtr = std::unique_ptr<unsigned char[], HostBlockReleaser>;
+
+// ---- Paths ----
+
+// Makes path absolute against the current directory, "." and ".." resolved and every "\"
+// turned into "/", resolved on disk as far as it exists; 0 or an errno (ENAMETOOLONG when
+// the result does not fit kHostPathSize).
+int host_absolute_path(const char* path, char* absolute);
+// Whether both paths name the same file: by device and inode when both exist, otherwise
+// by their absolute forms.
+bool host_same_file(const char* path_a, const char* path_b);
+
+// ---- Directory search ----
+
+struct HostSearch;
+struct HostSearchCloser {
+  void operator()(HostSearch* search) const;
+};
+
+// The find data of one search: its state between calls and the file found last.
+struct HostFindData {
+  std::unique_ptr<HostSearch, HostSearchCloser> state;  // kept between first and next
+  char name[kHostPathSize];  // the name as it stands on disk, without directory
+  std::int64_t size;         // size in bytes
+};
+
+// Starts a search: the last component of pattern, with "*" and "?", is matched without
+// regard to ASCII case against the regular files of its folder (names beginning with "."
+// excepted), in the byte order of their names. False when nothing matches.
+bool host_find_first(const char* pattern, HostFindData* data);
+// Moves to the next match; false when there is none left (the state is released).
+bool host_find_next(HostFindData* data);
+
+// Whether text matches a DOS wildcard pattern ("*" any run, "?" one byte), ASCII case
+// ignored.
+bool host_wildcard_match(const char* pattern, const char* text);
+
+#endif  // KAVO_HOST_HOST_H_
