@@ -1,1 +1,127 @@
-// (being written)
+// Songs of the project's own, made from a seed: the contents are arbitrary but every field
+// that the converter reads holds a value the sequencer and the module could have written.
+#include "song_maker.h"
+
+#include <algorithm>
+
+#include "control/control_image.h"
+#include "sequence/sequence_header.h"
+
+namespace {
+
+// Bytes of the sequence that a sequencer would write but the converter never reads.
+constexpr char kSequenceSignature[] = "KAVO SONG MAKER SEQUENCE";
+constexpr std::size_t kTrackHeadBytes = kTrackSizeBytes + kTrackWordBytes;
+constexpr std::size_t kLargestTrackBody = 0xFFFF - kTrackHeadBytes - 3;
+
+// A small deterministic generator (xorshift), so every run makes the same songs.
+struct Noise {
+  std::uint32_t state;
+};
+
+std::uint32_t next(Noise* noise) {
+  std::uint32_t x = noise->state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  noise->state = x;
+  return x;
+}
+
+unsigned char next_below(Noise* noise, unsigned limit) {
+  return static_cast<unsigned char>(next(noise) % limit);
+}
+
+Noise noise_from(std::uint32_t seed) { return Noise{seed * 2654435761u + 0x9E3779B9u}; }
+
+void put_text(Bytes* bytes, std::size_t offset, std::size_t field, const std::string& text,
+              unsigned char pad) {
+  for (std::size_t i = 0; i < field; ++i) {
+    (*bytes)[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : pad;
+  }
+}
+
+void append_track(Bytes* song, Noise* noise, int number, std::size_t body) {
+  std::size_t size = kTrackHeadBytes + body;
+  song->push_back(static_cast<unsigned char>(size & 0xFF));
+  song->push_back(static_cast<unsigned char>(size >> 8));
+  song->push_back(static_cast<unsigned char>(number));
+  song->push_back(static_cast<unsigned char>(next_below(noise, 16)));
+  for (std::size_t i = 0; i < body; ++i) song->push_back(next_below(noise, 128));
+}
+
+Bytes make_header(const SongSpec& spec, Noise* noise) {
+  Bytes song(kSequenceHeaderSize);
+  for (unsigned char& byte : song) byte = next_below(noise, 256);
+  put_text(&song, 0, kTitleOffset, kSequenceSignature, 0);
+  put_text(&song, kTitleOffset, kTitleSize, spec.title, 0);
+  put_text(&song, kMarkerOffset, kMarkerSize, "", 0);
+  put_text(&song, kControlFileNameOffset, kControlFileNameSize, spec.control_file_name, ' ');
+  return song;
+}
+
+}  // namespace
+
+Bytes make_sequence(const SongSpec& spec) {
+  Noise noise = noise_from(spec.seed);
+  Bytes song = make_header(spec, &noise);
+  std::size_t body = std::min(spec.track_body_bytes / kTrackUnitBytes * kTrackUnitBytes,
+                              kLargestTrackBody);
+  for (int track = 1; track <= spec.track_count; ++track) {
+    append_track(&song, &noise, track, body);
+  }
+  return song;
+}
+
+Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes) {
+  std::size_t tracks_bytes = total_bytes > kSequenceHeaderSize
+                                 ? total_bytes - kSequenceHeaderSize
+                                 : kTrackCount * kTrackHeadBytes;
+  SongSpec sized = spec;
+  sized.track_count = kTrackCount;
+  sized.track_body_bytes = tracks_bytes / kTrackCount > kTrackHeadBytes
+                               ? tracks_bytes / kTrackCount - kTrackHeadBytes
+                               : 0;
+  return make_sequence(sized);
+}
+
+Bytes make_control_image(std::uint32_t seed) {
+  Noise noise = noise_from(seed);
+  Bytes image(kControlImageSize);
+  for (unsigned char& byte : image) byte = next_below(&noise, 128);
+  put_text(&image, kDeviceLabelOffset, kDeviceLabelSize, "MT-32", ' ');
+  image[kReverbModeOffset] = next_below(&noise, 4);
+  auto set_timbre = [&](std::size_t record) {
+    image[record + kTimbreGroup] = next_below(&noise, 4);
+    image[record + kTimbreNumber] = next_below(&noise, kTimbresPerGroup);
+    image[record + kKeyShift] = static_cast<unsigned char>(12 + next_below(&noise, 25));
+  };
+  for (std::size_t n = 0; n < kPartCount; ++n) {
+    std::size_t part = kPartOffset + kPartStride * n;
+    set_timbre(part);
+    image[part + kPartReverbSwitch] = next_below(&noise, 2);
+    image[part + kPartPanpot] = next_below(&noise, kPanpotMax + 1);
+  }
+  for (std::size_t n = 0; n < kRhythmCount; ++n) {
+    std::size_t key = kRhythmOffset + kRhythmStride * n;
+    image[key + kRhythmTimbre] = next_below(&noise, 128);
+    image[key + kRhythmPanpot] = next_below(&noise, kPanpotMax + 1);
+  }
+  auto set_partials = [&](std::size_t timbre) {
+    image[timbre + kTimbreStructure] = next_below(&noise, 13);
+    image[timbre + kTimbreStructure + 1] = next_below(&noise, 13);
+    for (std::size_t p = 0; p < kPartialCount; ++p) {
+      std::size_t partial = timbre + kTimbrePartials + kPartialStride * p;
+      image[partial + kPartialPcmBank] = next_below(&noise, 2);
+      image[partial + kPartialPcmWave] = next_below(&noise, 128);
+    }
+  };
+  for (std::size_t k = 0; k < kTemporaryTimbreCount; ++k) {
+    set_partials(kTemporaryTimbreOffset + kTemporaryTimbreStride * k);
+  }
+  for (std::size_t n = 0; n < kPatchCount; ++n) set_timbre(kPatchOffset + kPatchStride * n);
+  for (std::size_t k = 0; k < kMemoryTimbreCount; ++k) {
+    set_partials(kMemoryTimbreOffset + kMemoryTimbreStride * k);
+  }
+  return image;
+}

@@ -1,1 +1,108 @@
+#include "driver/diagnostics.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+struct Captured {
+  std::string out;
+  std::string err;
+};
+
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    error_count = 0;
+    host_console_capture(&console.out, &console.err);
+  }
+  void TearDown() override {
+    host_console_capture(nullptr, nullptr);
+    error_count = 0;
+  }
+  Captured console;
+};
+
+TEST_F(DiagnosticsTest, ErrorIsRedMessageThenNormalAndCounts) {
+  EXPECT_EQ(report("SONG.RCP", DIAG_NOT_FOUND), 1);
+  EXPECT_EQ(console.out, "[SONG.RCP]" + to_sjis("ファイルが見つかりません！\n"));
+  EXPECT_EQ(console.err, std::string(kRed) + kNormal);
+  EXPECT_EQ(error_count, 1);
+}
+
+TEST_F(DiagnosticsTest, WarningsAreYellowAndNotCounted) {
+  EXPECT_EQ(report("A.RCP", DIAG_OVERWRITE), 0);
+  EXPECT_EQ(report("B.RCP", DIAG_NOT_COPIED), 0);
+  EXPECT_EQ(console.err, std::string(kRed) + kYellow + kNormal + kRed + kYellow + kNormal);
+  EXPECT_EQ(console.out, "[A.RCP]" + to_sjis("重ね書きします。！\n") + "[B.RCP]" +
+                             to_sjis("コピーしませんでした。！\n"));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+TEST_F(DiagnosticsTest, EveryErrorCountsAlsoForTheSameFileAndTheCopyCases) {
+  report("X", DIAG_NOT_MT32_SEQUENCE);
+  report("X", DIAG_NOT_MT32_SEQUENCE);
+  report("Y", DIAG_ALREADY_D_SERIES);
+  report("Y", DIAG_OVERWRITE);
+  EXPECT_EQ(error_count, 3);
+  EXPECT_EQ(exit_status(), 3);
+}
+
+TEST_F(DiagnosticsTest, StatusStopsAt255AndTheCountCannotOverflow) {
+  error_count = 255;
+  EXPECT_EQ(exit_status(), 255);
+  report("X", DIAG_SHORT_FILE);
+  EXPECT_EQ(exit_status(), 255);
+  error_count = std::numeric_limits<std::int16_t>::max();
+  report("X", DIAG_SHORT_FILE);
+  report("X", DIAG_OVERWRITE);
+  EXPECT_EQ(error_count, std::numeric_limits<std::int16_t>::max());
+  EXPECT_EQ(exit_status(), 255);
+}
+
+TEST_F(DiagnosticsTest, SetColorWritesOnlyKnownIndices) {
+  const char* const expected[] = {"\x1b[30m", "\x1b[34m", "\x1b[31m", "\x1b[35m",
+                                  "\x1b[32m", "\x1b[36m", "\x1b[33m", "\x1b[m"};
+  for (int index = 0; index < 8; ++index) {
+    console.err.clear();
+    set_color(index);
+    EXPECT_EQ(console.err, expected[index]) << index;
+  }
+  console.err.clear();
+  set_color(-1);
+  set_color(8);
+  EXPECT_EQ(console.err, "");
+  EXPECT_EQ(console.out, "");
+}
+
+TEST(TextHelpersTest, RemoveBlanksDeletesBlanksOnly) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"SONG    .CM6", "SONG.CM6"}, {"            ", ""}, {"", ""},
+      {" a\tb c ", "a\tbc"},      {"1 2 7", "127"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    copy_text(text, sizeof text, c.in);
+    remove_blanks(text);
+    EXPECT_STREQ(text, c.out) << c.in;
+  }
+}
+
+TEST(TextHelpersTest, CopyAndFormatRefuseToOverflow) {
+  char small[4];
+  EXPECT_TRUE(copy_text(small, sizeof small, "abc"));
+  EXPECT_FALSE(copy_text(small, sizeof small, "abcd"));
+  EXPECT_STREQ(small, "abc");
+  EXPECT_FALSE(format_text(small, sizeof small, "%s%s", "ab", "cd"));
+  EXPECT_TRUE(format_text(small, sizeof small, "%d", 12));
+  EXPECT_STREQ(small, "12");
+}
+
+}  // namespace

@@ -18,8 +18,12 @@ struct FoundFile {
   std::int32_t size;     // size in bytes (files beyond 2 GiB read as the largest value)
 };
 
+struct FoundFileReleaser {
+  void operator()(FoundFile* found) const { host_release(found); }
+};
+using FoundFilePtr = std::unique_ptr<FoundFile, FoundFileReleaser>;
 // The list that find_files fills; its owner releases each record when done with it.
-using FoundFileList = std::vector<std::unique_ptr<FoundFile>>;
+using FoundFileList = std::vector<FoundFilePtr>;
 
 // Appends one FoundFile per file matching pattern to list; returns how many it stored
 // (0 when nothing matches or the search cannot be made). It stops, keeping what it has,

@@ -1,1 +1,88 @@
+#include "driver/file_search.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(PathSplitTest, DirectoryPartAndLastComponent) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* component;
+  } cases[] = {
+      {"A:\\DIR\\SONG.RCP", "A:\\DIR\\", "SONG.RCP"},
+      {"A:SONG.RCP", "A:", "SONG.RCP"},
+      {"SUB/SONG.RCP", "SUB/", "SONG.RCP"},
+      {"..\\SONG.RCP", "..\\", "SONG.RCP"},
+      {"\\SONG.RCP", "\\", "SONG.RCP"},
+      {"SONG.RCP", "", "SONG.RCP"},
+      {"A:\\DIR\\", "A:\\DIR\\", ""},
+      {"", "", ""},
+      // The second byte of a double-byte character counts as a separator: 0x95 0x5C.
+      {"\x95\\X.RCP", "\x95\\", "X.RCP"},
+  };
+  for (const auto& c : cases) {
+    char directory[kNameSize] = "junk";
+    char component[kNameSize] = "junk";
+    split_path(c.path, directory, component);
+    EXPECT_STREQ(directory, c.directory) << c.path;
+    EXPECT_STREQ(component, c.component) << c.path;
+    char alone[kNameSize] = "junk";
+    directory_part(c.path, alone);
+    EXPECT_STREQ(alone, c.directory) << c.path;
+    EXPECT_EQ(std::string(directory) + component, c.path);
+  }
+}
+
+TEST(SearchPatternTest, UpperCasesAndAddsTheExtension) {
+  const struct {
+    const char* name;
+    const char* pattern;
+  } cases[] = {
+      {"song", "SONG.RCP"},
+      {"song.rcp", "SONG.RCP"},
+      {"x.rcpx", "X.RCPX"},
+      {"a:\\dir\\song?.rcp", "A:\\DIR\\SONG?.RCP"},
+      {"sub/*", "SUB/*.RCP"},
+      {"Song.Rcp.bak", "SONG.RCP.BAK"},
+      // Byte by byte: the second byte 0x61 of a double-byte character is upper-cased too.
+      {"\x83\x61", "\x83\x41.RCP"},
+  };
+  for (const auto& c : cases) {
+    char pattern[kNameSize];
+    EXPECT_TRUE(make_search_pattern(c.name, pattern)) << c.name;
+    EXPECT_STREQ(pattern, c.pattern) << c.name;
+  }
+}
+
+TEST(SearchPatternTest, TooLongForItsBuffer) {
+  char pattern[kNameSize];
+  EXPECT_TRUE(make_search_pattern(std::string(kNameSize - 5, 'a').c_str(), pattern));
+  EXPECT_FALSE(make_search_pattern(std::string(kNameSize - 4, 'a').c_str(), pattern));
+  EXPECT_FALSE(make_search_pattern(std::string(1000, 'a').c_str(), pattern));
+  EXPECT_LT(std::string(pattern).size(), kNameSize);
+}
+
+TEST(FindFilesTest, ListsMatchesInByteOrderWithNamesAsOnDisk) {
+  ScopedTempDir dir;
+  write_file("b.rcp", std::string(10, 'x'));
+  write_file("A.RCP", std::string(3, 'x'));
+  write_file("c.txt", "x");
+  FoundFileList list;
+  EXPECT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 2);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_STREQ(list[0]->name, "A.RCP");
+  EXPECT_EQ(list[0]->size, 3);
+  EXPECT_STREQ(list[1]->name, "b.rcp");
+  EXPECT_EQ(list[1]->size, 10);
+  FoundFileList none;
+  EXPECT_EQ(find_files("NOTHING*.RCP", kSearchOrdinaryFiles, &none), 0);
+  EXPECT_EQ(find_files("NO/SUCH/DIR/*.RCP", kSearchOrdinaryFiles, &none), 0);
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace

@@ -1,1 +1,76 @@
-// (being written)
+// The plain copy of a file through unbuffered handles, refused onto the file itself.
+#include <cerrno>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+
+namespace {
+
+// The largest chunk that one read and one write move.
+constexpr std::size_t kLargestCopyChunk = 0xFF00;
+
+// Stores all length bytes; a short write goes on with the rest, so that a full disk shows
+// in the next write. 0, or the errno of the failing write.
+int write_all(HostHandle* target, const unsigned char* bytes, std::size_t length) {
+  while (length > 0) {
+    long stored = host_handle_write(target, bytes, length);
+    if (stored < 0) return errno;
+    // A write that stores nothing without an error means the disk is full.
+    if (stored == 0) return ENOSPC;
+    bytes += stored;
+    length -= static_cast<std::size_t>(stored);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool same_file(const char* path_a, const char* path_b) { return host_same_file(path_a, path_b); }
+
+int copy_file(const char* source_path, const char* target_path) {
+  if (same_file(source_path, target_path)) return kCopySameFile;
+
+  // A path that cannot be made absolute fails like the open of that path.
+  char absolute_source[kNameSize];
+  char absolute_target[kNameSize];
+  int error = host_absolute_path(source_path, absolute_source);
+  if (error != 0) return error;
+  HostHandlePtr source = host_handle_open_read(absolute_source);
+  if (!source) return errno;
+
+  error = host_absolute_path(target_path, absolute_target);
+  if (error != 0) return error;
+  HostHandlePtr target = host_handle_create(absolute_target, HOST_CREATE_EXCLUSIVE);
+  if (!target && errno == EEXIST) {
+    target = host_handle_create(absolute_target, HOST_CREATE_TRUNCATE);
+  }
+  if (!target) return errno;
+
+  long long length = host_handle_length(source.get());
+  if (length < 0) return errno;
+  std::size_t chunk = length < static_cast<long long>(kLargestCopyChunk)
+                          ? static_cast<std::size_t>(length)
+                          : kLargestCopyChunk;
+  // An empty source still takes a buffer of one byte, so that it is copied like any other.
+  if (chunk == 0) chunk = 1;
+  HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
+  if (!buffer) {
+    chunk = host_largest_free_block(chunk);
+    if (chunk == 0) return ENOMEM;
+    buffer.reset(static_cast<unsigned char*>(host_allocate(chunk)));
+    if (!buffer) return ENOMEM;
+  }
+
+  while (!host_handle_at_end(source.get())) {
+    long got = host_handle_read(source.get(), buffer.get(), chunk);
+    if (got < 0) return errno;
+    // The source ended early (it shrank while being copied).
+    if (got == 0) break;
+    error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
+    if (error != 0) return error;
+  }
+
+  host_handle_close(source);
+  return host_handle_close(target);
+}
