@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t kExampleSeed = 1993;
-constexpr std::size_t kExampleTrackBody = 96;
-
 bool write_whole(const std::string& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
@@ -26,12 +23,8 @@ bool write_whole(const std::string& path, const Bytes& bytes) {
 
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? std::string(argv[1]) + "/" : "";
-  SongSpec spec;
-  spec.title = "KAVO EXAMPLE SONG";
-  spec.control_file_name = "EXAMPLE.CM6";
-  spec.track_body_bytes = kExampleTrackBody;
-  spec.seed = kExampleSeed;
+  SongSpec spec = example_song_spec();
   bool ok = write_whole(folder + "EXAMPLE.RCP", make_sequence(spec)) &&
-            write_whole(folder + "EXAMPLE.CM6", make_control_image(kExampleSeed));
+            write_whole(folder + "EXAMPLE.CM6", make_control_image(spec.seed));
   return ok ? 0 : 1;
 }

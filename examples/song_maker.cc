@@ -125,3 +125,14 @@ Bytes make_control_image(std::uint32_t seed) {
   }
   return image;
 }
+
+SongSpec example_song_spec() {
+  constexpr std::uint32_t kExampleSeed = 1993;
+  constexpr std::size_t kExampleTrackBody = 96;
+  SongSpec spec;
+  spec.title = "KAVO EXAMPLE SONG";
+  spec.control_file_name = "EXAMPLE.CM6";
+  spec.track_body_bytes = kExampleTrackBody;
+  spec.seed = kExampleSeed;
+  return spec;
+}

@@ -27,4 +27,8 @@ Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes);
 // by seed; bytes outside the fields are filled from seed too.
 Bytes make_control_image(std::uint32_t seed);
 
+// The bundled example song: EXAMPLE.RCP naming EXAMPLE.CM6, made from this spec, and the
+// control image made from its seed.
+SongSpec example_song_spec();
+
 #endif  // KAVO_EXAMPLES_SONG_MAKER_H_

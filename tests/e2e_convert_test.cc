@@ -1,1 +1,317 @@
+// End to end: the real kavo binary converts songs in a temporary folder; stdout, stderr,
+// status and every file left behind are compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e_support.h"
+
+namespace {
+
+const char kTitle[] = "E2E SONG";
+
+Bytes song_naming(const std::string& control, int tracks = 18) {
+  SongSpec spec;
+  spec.title = kTitle;
+  spec.control_file_name = control;
+  spec.track_count = tracks;
+  return make_sequence(spec);
+}
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST_F(ConvertTest, SongInAnotherFolderIsConvertedIntoTheCurrentOne) {
+  mkdir("sub", 0755);
+  Bytes sequence = song_naming("SONG.CM6");
+  Bytes image = make_control_image(7);
+  write_file("sub/song.rcp", sequence);
+  write_file("sub/song.cm6", image);
+
+  RunResult run = run_kavo({"sub/song"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/song.rcp", "SONG.CM6", kTitle) +
+                 control_line("SONG") + track_line() + finished(),
+             banner(), 0);
+  expect_files({{"sub/song.rcp", sequence},
+                {"sub/song.cm6", image},
+                {"song.rcp", renamed(sequence, "SONG.110")},
+                {"SONG.110", converted_image(image)}});
+}
+
+TEST_F(ConvertTest, FilesOfTheSameNameInAnyCaseAreReplacedWithoutWarning) {
+  mkdir("SUB", 0755);
+  Bytes sequence = song_naming("song.cm6");
+  Bytes image = make_control_image(8);
+  write_file("SUB/Song.Rcp", sequence);
+  write_file("SUB/SONG.cm6", image);
+  write_file("SONG.RCP", std::string("old sequence"));
+  write_file("song.110", std::string("old control file"));
+
+  RunResult run = run_kavo({"sub/SONG.rcp"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/Song.Rcp", "song.cm6", kTitle) +
+                 control_line("song") + track_line() + finished(),
+             banner(), 0);
+  expect_files({{"SUB/Song.Rcp", sequence},
+                {"SUB/SONG.cm6", image},
+                {"SONG.RCP", renamed(sequence, "song.110")},
+                {"song.110", converted_image(image)}});
+}
+
+TEST_F(ConvertTest, SongInTheCurrentFolderIsRewrittenInPlace) {
+  Bytes sequence = song_naming("SONG    .CM6");
+  Bytes image = make_control_image(9);
+  write_file("SONG.RCP", sequence);
+  write_file("SONG.CM6", image);
+
+  RunResult run = run_kavo({"song.rcp"});
+
+  expect_run(run,
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+                 control_line("SONG") + message(DIAG_OVERWRITE, "SONG.RCP") + track_line() +
+                 finished(),
+             banner() + warning_escapes(), 0);
+  expect_files({{"SONG.RCP", renamed(sequence, "SONG.110")},
+                {"SONG.CM6", image},
+                {"SONG.110", converted_image(image)}});
+}
+
+TEST_F(ConvertTest, SongNamingNoControlFileUsesMt32) {
+  mkdir("in", 0755);
+  Bytes with_file = song_naming("");
+  Bytes image = make_control_image(10);
+  write_file("in/A.RCP", with_file);
+  write_file("in/MT32.CM6", image);
+  mkdir("alone", 0755);
+  write_file("alone/B.RCP", with_file);
+
+  RunResult run = run_kavo({"in/a"});
+  expect_run(run,
+             search_line("IN/A.RCP", 1) + file_block("IN/A.RCP", "", kTitle) +
+                 control_line("MT32") + track_line() + finished(),
+             banner(), 0);
+
+  // Without an MT32.CM6 the sequence still names MT32.110.
+  run = run_kavo({"alone/b"});
+  expect_run(run,
+             search_line("ALONE/B.RCP", 1) + file_block("ALONE/B.RCP", "", kTitle) +
+                 control_line("MT32") + message(DIAG_NOT_FOUND, "ALONE/MT32.CM6") +
+                 track_line() + finished(),
+             banner() + error_escapes(), 1);
+  expect_files({{"in/A.RCP", with_file},
+                {"in/MT32.CM6", image},
+                {"alone/B.RCP", with_file},
+                {"A.RCP", renamed(with_file, "MT32.110")},
+                {"B.RCP", renamed(with_file, "MT32.110")},
+                {"MT32.110", converted_image(image)}});
+}
+
+TEST_F(ConvertTest, MarkerAtOffset96LeavesTheControlFileAlone) {
+  Bytes sequence = song_naming("SONG.CM6");
+  const char marker[] = "mt32.110";
+  std::copy(marker, marker + sizeof marker, sequence.begin() + kMarkerOffset);
+  write_file("SONG.RCP", sequence);
+  write_file("SONG.CM6", make_control_image(11));
+
+  RunResult run = run_kavo({"SONG"});
+
+  expect_run(run,
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+                 message(DIAG_OVERWRITE, "SONG.RCP") + track_line() + finished(),
+             banner() + warning_escapes(), 0);
+  expect_files({{"SONG.RCP", renamed(sequence, "SONG.110")},
+                {"SONG.CM6", make_control_image(11)}});
+}
+
+TEST_F(ConvertTest, SongsForOtherModulesAreCopiedUnchanged) {
+  mkdir("sub", 0755);
+  Bytes d_series = song_naming("SONG.110");
+  Bytes foreign = song_naming("SONG.GSD");
+  Bytes no_dot = song_naming("SONGCM6");
+  write_file("sub/D.RCP", d_series);
+  write_file("sub/F.RCP", foreign);
+  write_file("sub/N.RCP", no_dot);
+
+  RunResult run = run_kavo({"sub/*"});
+
+  expect_run(run,
+             search_line("SUB/*.RCP", 3) + file_block("SUB/D.RCP", "SONG.110", kTitle) +
+                 message(DIAG_ALREADY_D_SERIES, "SUB/D.RCP") +
+                 file_block("SUB/F.RCP", "SONG.GSD", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/F.RCP") +
+                 file_block("SUB/N.RCP", "SONGCM6", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/N.RCP") + finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes(), 3);
+  expect_files({{"sub/D.RCP", d_series},
+                {"sub/F.RCP", foreign},
+                {"sub/N.RCP", no_dot},
+                {"D.RCP", d_series},
+                {"F.RCP", foreign},
+                {"N.RCP", no_dot}});
+}
+
+TEST_F(ConvertTest, CopyOntoItselfIsRefusedWithAWarning) {
+  Bytes d_series = song_naming("SONG.110X");
+  write_file("D.RCP", d_series);
+
+  RunResult run = run_kavo({"d"});
+
+  expect_run(run,
+             search_line("D.RCP", 1) + file_block("D.RCP", "SONG.110X", kTitle) +
+                 message(DIAG_ALREADY_D_SERIES, "D.RCP") + message(DIAG_NOT_COPIED, "D.RCP") +
+                 finished(),
+             banner() + error_escapes() + warning_escapes(), 1);
+  expect_files({{"D.RCP", d_series}});
+}
+
+TEST_F(ConvertTest, MissingAndShortControlFiles) {
+  mkdir("sub", 0755);
+  Bytes missing = song_naming("GONE.CM6");
+  Bytes short_one = song_naming("SHORT.CM6");
+  Bytes image = make_control_image(12);
+  Bytes short_image(image.begin(), image.begin() + 100);
+  write_file("sub/A.RCP", missing);
+  write_file("sub/B.RCP", short_one);
+  write_file("sub/SHORT.CM6", short_image);
+
+  RunResult run = run_kavo({"sub/?"});
+
+  Bytes padded = short_image;
+  padded.resize(kControlImageSize, 0);
+  expect_run(run,
+             search_line("SUB/?.RCP", 2) + file_block("SUB/A.RCP", "GONE.CM6", kTitle) +
+                 control_line("GONE") + message(DIAG_NOT_FOUND, "SUB/GONE.CM6") + track_line() +
+                 file_block("SUB/B.RCP", "SHORT.CM6", kTitle) + control_line("SHORT") +
+                 message(DIAG_SHORT_FILE, "SUB/SHORT.CM6") +
+                 message(DIAG_SHORT_FILE, "SUB/SHORT.CM6") + track_line() + finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes(), 3);
+  expect_files({{"sub/A.RCP", missing},
+                {"sub/B.RCP", short_one},
+                {"sub/SHORT.CM6", short_image},
+                {"A.RCP", renamed(missing, "GONE.110")},
+                {"B.RCP", renamed(short_one, "SHORT.110")},
+                {"SHORT.110", converted_image(padded)}});
+}
+
+TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
+  mkdir("sub", 0755);
+  Bytes sequence = song_naming("SONG.CM6");
+  Bytes cut(sequence.begin(), sequence.begin() + 400);  // ends before the control-file name
+  write_file("sub/S.RCP", cut);
+
+  RunResult run = run_kavo({"sub/s"});
+
+  Bytes header = cut;
+  header.resize(kSequenceHeaderSize, 0);
+  std::string title(cut.begin() + kTitleOffset, cut.begin() + kTitleOffset + sizeof kTitle - 1);
+  expect_run(run,
+             search_line("SUB/S.RCP", 1) + message(DIAG_SHORT_FILE, "SUB/S.RCP") +
+                 file_block("SUB/S.RCP", "", title) + control_line("MT32") +
+                 message(DIAG_NOT_FOUND, "SUB/MT32.CM6") + track_line() + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  expect_files({{"sub/S.RCP", cut}, {"S.RCP", renamed(header, "MT32.110")}});
+}
+
+TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
+  mkdir("sub", 0755);
+  Bytes sequence = song_naming("LONG.CM6", 36);
+  const std::string trailer = "DATA AFTER THE LAST TRACK";
+  sequence.insert(sequence.end(), trailer.begin(), trailer.end());
+  write_file("sub/LONG.RCP", sequence);
+  write_file("HERE.RCP", sequence);
+
+  RunResult run = run_kavo({"sub/long"});
+  EXPECT_EQ(run.status, 1);  // no LONG.CM6
+  RunResult in_place = run_kavo({"here"});
+  EXPECT_EQ(in_place.status, 1);
+
+  expect_files({{"sub/LONG.RCP", sequence},
+                {"LONG.RCP", renamed(sequence, "LONG.110")},
+                {"HERE.RCP", renamed(sequence, "LONG.110")}});
+}
+
+TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
+  mkdir("sub", 0755);
+  Bytes sequence = song_naming("SONG.CM6");
+  Bytes image = make_control_image(13);
+  write_file("sub/SONG.RCP", sequence);
+  write_file("sub/SONG.CM6", image);
+  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
+  ASSERT_EQ(symlink("/dev/full", "SONG.110"), 0);
+
+  RunResult run = run_kavo({"sub/song"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kTitle) +
+                 control_line("SONG") + message(DIAG_CANNOT_WRITE, "SONG.110") +
+                 message(DIAG_CANNOT_WRITE, "SONG.110") + track_line() +
+                 message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes(), 3);
+}
+
+TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
+  mkdir("sub", 0755);
+  Bytes sequence = song_naming("SONG.D20");
+  write_file("sub/SONG.RCP", sequence);
+  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
+
+  RunResult run = run_kavo({"sub/song"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/SONG.RCP") +
+                 message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+}
+
+TEST_F(ConvertTest, PatternMatchingNothing) {
+  RunResult run = run_kavo({"nothing"});
+  expect_run(run, search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  run = run_kavo({"no/such/folder/*"});
+  expect_run(run, search_line("NO/SUCH/FOLDER/*.RCP", 0) + finished(), banner(), 0);
+  expect_files({});
+}
+
+TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
+  mkdir("many", 0755);
+  const int kSongs = 600;
+  std::string expected_out = search_line("MANY/*.RCP", kSongs);
+  std::string expected_err = banner();
+  Files expected;
+  Bytes sequence = song_naming("X.D20", 1);
+  for (int i = 0; i < kSongs; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%04d.RCP", i);
+    write_file(std::string("many/") + name, sequence);
+    expected["many/" + std::string(name)] = sequence;
+    expected[name] = sequence;
+    expected_out += file_block(std::string("MANY/") + name, "X.D20", kTitle) +
+                    message(DIAG_NOT_MT32_SEQUENCE, std::string("MANY/") + name);
+    expected_err += error_escapes();
+  }
+
+  RunResult run = run_kavo({"many/*"});
+
+  expect_run(run, expected_out + finished(), expected_err, 255);
+  expect_files(expected);
+}
+
+TEST_F(ConvertTest, StatusCountsErrorsButNotWarnings) {
+  write_file("A.RCP", song_naming("A.110"));         // error 6 and warning 255
+  write_file("B.RCP", song_naming("B.CM6"));         // error 1 (no B.CM6), warning 8
+  write_file("C.RCP", song_naming("C.CM6"));         // warning 8
+  write_file("C.CM6", make_control_image(14));
+
+  RunResult run = run_kavo({"*"});
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, banner() + error_escapes() + warning_escapes() + error_escapes() +
+                         warning_escapes() + warning_escapes());
+}
+
+}  // namespace

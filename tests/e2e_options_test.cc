@@ -1,1 +1,171 @@
+// End to end: the command line, its options and the listing mode of the real kavo binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "e2e_support.h"
+#include "tables/conversion_tables.h"
+
+namespace {
+
+std::string usage() {
+  std::string text;
+  for (const char* const* line = usage_lines; **line != '\0'; ++line) text += *line + std::string("\n");
+  return text;
+}
+
+// The table text of the given tables, as the program prints it.
+std::string table_text(const ConversionTables& tables) {
+  ConversionTables saved = conversion_tables;
+  conversion_tables = tables;
+  std::string out, err;
+  host_console_capture(&out, &err);
+  print_tables();
+  host_console_capture(nullptr, nullptr);
+  conversion_tables = saved;
+  return out;
+}
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST_F(OptionsTest, NothingToDoPrintsTheUsage) {
+  write_file("T.TXT", table_text(builtin_conversion_tables));
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"-t"}, {"-tx"}, {"-c"}, {"-pc"}, {"-cT.TXT"}, {"-pcT.TXT"},
+  };
+  for (const auto& arguments : cases) {
+    RunResult run = run_kavo(arguments);
+    expect_run(run, usage(), banner(), 0);
+  }
+  // -p alone prints the tables before the usage.
+  expect_run(run_kavo({"-p"}), table_text(builtin_conversion_tables) + usage(), banner(), 0);
+  expect_files({{"T.TXT", read_file("T.TXT")}});
+}
+
+TEST_F(OptionsTest, UsageEndsWithZeroWhateverWasCounted) {
+  write_file("SHORT.TXT", std::string("1\n3\n"));  // 514 values missing
+  RunResult run = run_kavo({"-cSHORT.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(run.out.size() - usage().size()), usage());
+}
+
+TEST_F(OptionsTest, MissingTableFileEndsTheRunAtOnce) {
+  write_file("SONG.RCP", make_sequence(SongSpec{}));
+  RunResult run = run_kavo({"-cNOPE.TXT", "song"});
+  expect_run(run, message(DIAG_NOT_FOUND, "NOPE.TXT"), banner() + error_escapes(), 1);
+  run = run_kavo({"-pcNOPE.TXT", "song"});
+  expect_run(run, message(DIAG_NOT_FOUND, "NOPE.TXT"), banner() + error_escapes(), 1);
+  expect_files({{"SONG.RCP", make_sequence(SongSpec{})}});
+}
+
+TEST_F(OptionsTest, PrintThenConvert) {
+  RunResult run = run_kavo({"-p", "nothing"});
+  expect_run(run,
+             table_text(builtin_conversion_tables) + search_line("NOTHING.RCP", 0) + finished(),
+             banner(), 0);
+}
+
+TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
+  ConversionTables edited = builtin_conversion_tables;
+  edited.reverb_map[0] = 9;
+  edited.timbre_map[7] = {70, -12};
+  for (std::size_t i = 0; i < kPcmMapSize; ++i) edited.pcm_map[i] = 5;
+  write_file("EDITED.TXT", table_text(edited));
+  ConversionTables loaded = edited;
+  for (std::size_t i = kPcmMapLoaded; i < kPcmMapSize; ++i) {
+    loaded.pcm_map[i] = builtin_conversion_tables.pcm_map[i];
+  }
+  Bytes sequence = make_sequence(SongSpec{});
+  Bytes image = make_control_image(3);
+  mkdir("in", 0755);
+  write_file("in/SONG.RCP", sequence);
+  write_file("in/SONG.CM6", image);
+
+  RunResult run = run_kavo({"-pcEDITED.TXT", "in/song"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, banner());
+  std::string printed = table_text(loaded);
+  ASSERT_GE(run.out.size(), printed.size());
+  EXPECT_EQ(run.out.substr(0, printed.size()), printed);
+  Bytes expected = image;
+  convert_control_head(expected.data(), loaded);
+  EXPECT_TRUE(read_file("SONG.110") == expected);
+
+  // -c loads without printing.
+  run = run_kavo({"-cEDITED.TXT", "in/song"});
+  EXPECT_EQ(run.out.substr(0, search_line("IN/SONG.RCP", 1).size()),
+            search_line("IN/SONG.RCP", 1));
+  EXPECT_TRUE(read_file("SONG.110") == expected);
+}
+
+TEST_F(OptionsTest, OptionsAreCaseSensitivePrefixesOfTheFirstArgument) {
+  // -T is no option but a file name; -pfoo counts as -p.
+  RunResult run = run_kavo({"-T"});
+  expect_run(run, search_line("-T.RCP", 0) + finished(), banner(), 0);
+  run = run_kavo({"-pfoo", "x"});
+  expect_run(run, table_text(builtin_conversion_tables) + search_line("X.RCP", 0) + finished(),
+             banner(), 0);
+  // Only the first two arguments are looked at.
+  run = run_kavo({"x", "y", "z"});
+  expect_run(run, search_line("X.RCP", 0) + finished(), banner(), 0);
+}
+
+std::string listing_line(const std::string& path, const std::string& title, long size,
+                         const std::string& control) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%-24s,%-30s,%8ld,%s\n", path.c_str(), title.c_str(), size,
+                control.c_str());
+  return line;
+}
+
+TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
+  mkdir("songs", 0755);
+  SongSpec demo;
+  demo.title = "DEMO SONG";
+  demo.control_file_name = "DEMO.CM6";
+  Bytes demo_song = make_sequence(demo);
+  SongSpec full;
+  full.title = std::string(60, 'T') + "    ";
+  full.control_file_name = "";
+  Bytes header_only = make_sequence(full);
+  header_only.resize(kSequenceHeaderSize);
+  Bytes too_short = header_only;
+  too_short.resize(kSequenceHeaderSize - 1);
+  write_file("songs/DEMO.RCP", demo_song);
+  write_file("songs/FULL.RCP", header_only);
+  write_file("songs/SHORT.RCP", too_short);
+  write_file("songs/OTHER.TXT", demo_song);
+
+  RunResult run = run_kavo({"-t", "songs/*"});
+
+  expect_run(run,
+             listing_line("SONGS/DEMO.RCP", "DEMO SONG", demo_song.size(), "DEMO.CM6") +
+                 listing_line("SONGS/FULL.RCP", full.title, kSequenceHeaderSize, "") +
+                 message(DIAG_SHORT_FILE, "SONGS/SHORT.RCP"),
+             banner() + error_escapes(), 1);
+  EXPECT_EQ(run_kavo({"-t", "nothing"}).out, "");
+  expect_files({{"songs/DEMO.RCP", demo_song},
+                {"songs/FULL.RCP", header_only},
+                {"songs/SHORT.RCP", too_short},
+                {"songs/OTHER.TXT", demo_song}});
+}
+
+TEST_F(OptionsTest, BundledExampleConverts) {
+  RunResult run = run_kavo({std::string(KAVO_EXAMPLES_DIR) + "/example"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(read_file("EXAMPLE.RCP").size(),
+            read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP").size());
+  EXPECT_EQ(read_file("EXAMPLE.110").size(), kControlImageSize);
+}
+
+TEST(ExampleSongTest, GeneratorMakesTheBundledFiles) {
+  SongSpec spec = example_song_spec();
+  EXPECT_TRUE(make_sequence(spec) == read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP"));
+  EXPECT_TRUE(make_control_image(spec.seed) ==
+              read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.CM6"));
+}
+
+}  // namespace
