@@ -23,7 +23,9 @@ void host_inject_fault(long nth, int error_number, bool from_then_on) {
   fault_sticky = from_then_on;
 }
 
-long host_fault_calls() { return fault_calls; }
+long host_fault_calls() {
+  return fault_calls;
+}
 
 bool host_fault_point() {
   ++fault_calls;

@@ -41,12 +41,14 @@ bool host_console_flush();
 // Test seam: while set, console output is appended to these strings instead of written
 // (null pointers end the capture).
 void host_console_capture(std::string* standard_output, std::string* standard_error);
-// Flushes the console and ends the process with status.
+// Writes out and closes the streams still open, flushes the console and ends the process
+// with status.
 [[noreturn]] void host_exit(int status);
 
 // ---- Buffered streams ----
 
 struct HostStream;
+// Writes out and closes a stream without reporting; host_stream_close reports.
 struct HostStreamCloser {
   void operator()(HostStream* stream) const;
 };
@@ -66,9 +68,10 @@ bool host_stream_seek(HostStream* stream, long offset);
 // Reads a line as fgets does: at most limit - 1 bytes, the line end kept when it fits.
 // False when no byte was left to read.
 bool host_stream_gets(HostStream* stream, char* line, int limit);
-// True once a write, flush or seek of the stream has failed.
+// True once a read, write, flush or seek of the stream has failed.
 bool host_stream_failed(const HostStream* stream);
-// Flushes and closes; false when the flush or the close failed. The pointer is released.
+// Flushes and closes; false (errno set) when the flush, the close or an earlier read or
+// write of the stream failed. The stream is released in every case.
 bool host_stream_close(HostStreamPtr& stream);
 
 // ---- Low-level handles (unbuffered) ----
