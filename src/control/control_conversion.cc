@@ -1,1 +1,205 @@
-// (being written)
+// The conversion of an MT-32 control image into a D-110 one: the head is translated in
+// memory through the conversion tables, the tail is copied unchanged.
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "control/control_image.h"
+#include "driver/diagnostics.h"
+
+const char target_device_label[] = "D-110";
+static_assert(sizeof target_device_label - 1 == kDeviceLabelSize,
+              "the label fills its field exactly, with no terminator");
+
+namespace {
+
+static_assert(kTimbreStructureCount * kPartialsPerStructure == kPartialCount,
+              "every partial is governed by one structure byte");
+static_assert(kControlTailSize <= kControlHeadSize, "the tail is read into the head's buffer");
+
+constexpr bool kPcm = true;
+constexpr bool kSynthesised = false;
+
+// Which of the two partials that a structure value governs play a PCM wave.
+struct PcmPartials {
+  bool first;
+  bool second;
+};
+
+// By structure value; a value beyond the table governs no PCM partial.
+constexpr PcmPartials pcm_partials_by_structure[] = {
+    {kSynthesised, kSynthesised},  // 0
+    {kSynthesised, kSynthesised},  // 1
+    {kPcm, kSynthesised},          // 2
+    {kPcm, kSynthesised},          // 3
+    {kSynthesised, kPcm},          // 4
+    {kPcm, kPcm},                  // 5
+    {kPcm, kPcm},                  // 6
+    {kSynthesised, kSynthesised},  // 7
+    {kPcm, kPcm},                  // 8
+    {kSynthesised, kSynthesised},  // 9
+    {kPcm, kSynthesised},          // 10
+    {kSynthesised, kPcm},          // 11
+    {kPcm, kPcm},                  // 12
+};
+
+// Arithmetic on the fields of the image is 8-bit and wraps.
+unsigned char wrap(int value) {
+  return static_cast<unsigned char>(value);
+}
+
+// Translates timbre_group and timbre_number of a part or patch record; returns the amount to
+// add to its key_shift. A timbre that no table entry covers stays as it is, with no shift.
+int convert_timbre(unsigned char* record, const ConversionTables& tables) {
+  unsigned char group = record[kTimbreGroup];
+  unsigned char number = record[kTimbreNumber];
+  switch (group) {
+    case kGroupPresetLow:
+    case kGroupPresetHigh: {
+      // One numbering over both preset groups: group 1 counts from 64.
+      std::size_t index = group == kGroupPresetLow ? number : kTimbresPerGroup + number;
+      if (index >= kTimbreMapSize) return 0;
+      const TimbreMapEntry& entry = tables.timbre_map[index];
+      if (entry.number >= kTimbresPerGroup) {
+        record[kTimbreGroup] = kGroupPresetHigh;
+        record[kTimbreNumber] = wrap(entry.number - kTimbresPerGroup);
+      } else {
+        record[kTimbreGroup] = kGroupPresetLow;
+        record[kTimbreNumber] = entry.number;
+      }
+      return entry.key_shift;
+    }
+    case kGroupRhythm: {
+      std::size_t index = kRhythmTimbreBase + number;
+      if (index < kRhythmMapSize) {
+        record[kTimbreNumber] = wrap(tables.rhythm_map[index] - kRhythmTimbreBase);
+      }
+      return 0;
+    }
+    case kGroupMemory:  // the timbre itself is converted with the timbre memory
+    default:            // an unknown group stays as it is
+      return 0;
+  }
+}
+
+void convert_part(unsigned char* part, const ConversionTables& tables) {
+  int amount = convert_timbre(part, tables);
+  part[kKeyShift] = wrap(part[kKeyShift] + amount);
+  part[kPartReverbSwitch] = kPartReverbOn;
+  part[kPartPanpot] = wrap(kPanpotMax - part[kPartPanpot]);
+  part[kPartByte11] = kPartByte11Value;
+}
+
+void convert_patch(unsigned char* patch, const ConversionTables& tables) {
+  int amount = convert_timbre(patch, tables);
+  patch[kKeyShift] = wrap(patch[kKeyShift] + amount);
+}
+
+void convert_rhythm_key(unsigned char* key, const ConversionTables& tables) {
+  unsigned char timbre = key[kRhythmTimbre];
+  if (timbre < kRhythmMapSize) key[kRhythmTimbre] = tables.rhythm_map[timbre];
+  key[kRhythmPanpot] = wrap(kPanpotMax - key[kRhythmPanpot]);
+}
+
+void convert_pcm_partial(unsigned char* partial, const ConversionTables& tables) {
+  unsigned char wave = partial[kPartialPcmWave];
+  // The map counts the waves of bank 2 from 128 on.
+  unsigned char index =
+      partial[kPartialPcmBank] > kPcmBank1Highest ? wrap(wave + kPcmBank2Flag) : wave;
+  unsigned char target = tables.pcm_map[index];
+  if ((target & kPcmBank2Flag) != 0) {
+    partial[kPartialPcmBank] = kPcmBank2;
+    partial[kPartialPcmWave] = wrap(target - kPcmBank2Flag);
+  } else {
+    partial[kPartialPcmBank] = kPcmBank1;
+    partial[kPartialPcmWave] = target;
+  }
+}
+
+// Converts the PCM partials of a timbre; synthesised partials are not touched.
+void convert_timbre_partials(unsigned char* timbre, const ConversionTables& tables) {
+  bool pcm[kPartialCount] = {};
+  for (std::size_t s = 0; s < kTimbreStructureCount; ++s) {
+    unsigned char structure = timbre[kTimbreStructure + s];
+    if (structure >= std::size(pcm_partials_by_structure)) continue;
+    pcm[kPartialsPerStructure * s] = pcm_partials_by_structure[structure].first;
+    pcm[kPartialsPerStructure * s + 1] = pcm_partials_by_structure[structure].second;
+  }
+  for (std::size_t p = 0; p < kPartialCount; ++p) {
+    if (pcm[p]) convert_pcm_partial(timbre + kTimbrePartials + kPartialStride * p, tables);
+  }
+}
+
+// Reads size bytes from the source at its position into buffer; the bytes that the source
+// does not supply read as zeros. A source that could not be positioned supplies none.
+void read_block(HostStream* source, bool positioned, unsigned char* buffer, std::size_t size,
+                const char* source_path) {
+  std::memset(buffer, 0, size);
+  std::size_t got = positioned ? host_stream_read(source, buffer, size) : 0;
+  if (got < size) report(source_path, DIAG_SHORT_FILE);
+}
+
+// Writes a block and flushes it, so that a full disk is seen at the block that met it rather
+// than later in the stream's buffer. False, and reported, when either fails.
+bool write_block(HostStream* target, const unsigned char* buffer, std::size_t size,
+                 const char* target_name) {
+  if (host_stream_write(target, buffer, size) == size && host_stream_flush(target)) return true;
+  report(target_name, DIAG_CANNOT_WRITE);
+  return false;
+}
+
+}  // namespace
+
+void convert_control_head(unsigned char* head, const ConversionTables& tables) {
+  std::memcpy(head + kDeviceLabelOffset, target_device_label, kDeviceLabelSize);
+
+  unsigned char reverb_mode = head[kReverbModeOffset];
+  if (reverb_mode < kReverbMapSize) head[kReverbModeOffset] = tables.reverb_map[reverb_mode];
+
+  for (std::size_t n = 0; n < kPartCount; ++n) {
+    convert_part(head + kPartOffset + kPartStride * n, tables);
+  }
+  for (std::size_t n = 0; n < kRhythmCount; ++n) {
+    convert_rhythm_key(head + kRhythmOffset + kRhythmStride * n, tables);
+  }
+  for (std::size_t k = 0; k < kTemporaryTimbreCount; ++k) {
+    convert_timbre_partials(head + kTemporaryTimbreOffset + kTemporaryTimbreStride * k, tables);
+  }
+  for (std::size_t n = 0; n < kPatchCount; ++n) {
+    convert_patch(head + kPatchOffset + kPatchStride * n, tables);
+  }
+  for (std::size_t k = 0; k < kMemoryTimbreCount; ++k) {
+    convert_timbre_partials(head + kMemoryTimbreOffset + kMemoryTimbreStride * k, tables);
+  }
+}
+
+int convert_control_file(const char* source_path, const char* target_name) {
+  // One buffer serves the head and then the tail: no allocation can fail, and no more than
+  // the head's size is held.
+  unsigned char buffer[kControlHeadSize];
+
+  HostStreamPtr source = host_stream_open(source_path, "rb");
+  if (!source) {
+    report(source_path, DIAG_NOT_FOUND);
+    return DIAG_NOT_FOUND;
+  }
+  HostStreamPtr target = host_stream_open(target_name, "wb");
+  if (!target) {
+    report(target_name, DIAG_CANNOT_OPEN);
+    return DIAG_CANNOT_OPEN;
+  }
+
+  read_block(source.get(), true, buffer, kControlHeadSize, source_path);
+  convert_control_head(buffer, conversion_tables);
+  bool written = write_block(target.get(), buffer, kControlHeadSize, target_name);
+
+  // The tail begins at its fixed offset however much of the head the source held.
+  bool positioned = host_stream_seek(source.get(), static_cast<long>(kControlHeadSize));
+  read_block(source.get(), positioned, buffer, kControlTailSize, source_path);
+  written = write_block(target.get(), buffer, kControlTailSize, target_name) && written;
+
+  // The source was only read: a failure to close it loses nothing.
+  host_stream_close(source);
+  if (!host_stream_close(target) && written) report(target_name, DIAG_CANNOT_WRITE);
+  return 0;
+}

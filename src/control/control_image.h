@@ -41,6 +41,8 @@ constexpr unsigned char kGroupPresetHigh = 1;  // preset timbres 64 to 127
 constexpr unsigned char kGroupMemory = 2;      // a timbre of the timbre memory
 constexpr unsigned char kGroupRhythm = 3;      // a rhythm timbre
 constexpr unsigned char kTimbresPerGroup = 64;
+// Rhythm timbre m is the rhythm-setup timbre value 64 + m.
+constexpr unsigned char kRhythmTimbreBase = 64;
 
 // Rhythm setup at 304: 85 keys of 4 bytes: timbre (1), untouched (1), panpot (1),
 // untouched (1).
@@ -73,6 +75,8 @@ constexpr std::size_t kMemoryTimbreCount = 64;
 // (1), untouched (2), 4 partials of 58 bytes: untouched (4), pcm_bank (1), pcm_wave (1),
 // untouched (52).
 constexpr std::size_t kTimbreStructure = 10;
+constexpr std::size_t kTimbreStructureCount = 2;  // each governs a pair of partials
+constexpr std::size_t kPartialsPerStructure = 2;
 constexpr std::size_t kTimbrePartials = 14;
 constexpr std::size_t kPartialStride = 58;
 constexpr std::size_t kPartialCount = 4;
