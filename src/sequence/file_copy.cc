@@ -26,7 +26,9 @@ int write_all(HostHandle* target, const unsigned char* bytes, std::size_t length
 
 }  // namespace
 
-bool same_file(const char* path_a, const char* path_b) { return host_same_file(path_a, path_b); }
+bool same_file(const char* path_a, const char* path_b) {
+  return host_same_file(path_a, path_b);
+}
 
 int copy_file(const char* source_path, const char* target_path) {
   if (same_file(source_path, target_path)) return kCopySameFile;
@@ -52,8 +54,6 @@ int copy_file(const char* source_path, const char* target_path) {
   std::size_t chunk = length < static_cast<long long>(kLargestCopyChunk)
                           ? static_cast<std::size_t>(length)
                           : kLargestCopyChunk;
-  // An empty source still takes a buffer of one byte, so that it is copied like any other.
-  if (chunk == 0) chunk = 1;
   HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
   if (!buffer) {
     chunk = host_largest_free_block(chunk);
@@ -62,13 +62,16 @@ int copy_file(const char* source_path, const char* target_path) {
     if (!buffer) return ENOMEM;
   }
 
-  while (!host_handle_at_end(source.get())) {
+  // The end is told by the length: an end-of-file test that fails would end the copy short
+  // without an error.
+  long long copied = 0;
+  while (copied < length) {
     long got = host_handle_read(source.get(), buffer.get(), chunk);
     if (got < 0) return errno;
-    // The source ended early (it shrank while being copied).
-    if (got == 0) break;
+    if (got == 0) break;  // the source shrank while it was copied
     error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
     if (error != 0) return error;
+    copied += got;
   }
 
   host_handle_close(source);

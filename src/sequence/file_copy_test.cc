@@ -1,1 +1,158 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+#include "test_support.h"
+
+namespace {
+
+Bytes pattern_bytes(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  return bytes;
+}
+
+class FileCopyTest : public ::testing::Test {
+ protected:
+  ScopedTempDir temp;
+};
+
+TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
+  const Bytes song = pattern_bytes(3000);
+  write_file("SONG.RCP", song);
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  ASSERT_EQ(0, symlink("SONG.RCP", "LINKED.RCP"));
+  ASSERT_EQ(0, link("SONG.RCP", "HARD.RCP"));
+  const std::string absolute = temp.path + "/SONG.RCP";
+  struct Case {
+    std::string source;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"SONG.RCP", "SONG.RCP"},   {"SONG.RCP", "./SONG.RCP"},      {"SONG.RCP", ".\\SONG.RCP"},
+      {absolute, "SONG.RCP"},     {"sub/../SONG.RCP", "SONG.RCP"}, {"song.rcp", "SONG.RCP"},
+      {"LINKED.RCP", "SONG.RCP"}, {"SONG.RCP", "HARD.RCP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " onto " + c.target);
+    EXPECT_EQ(kCopySameFile, copy_file(c.source.c_str(), c.target.c_str()));
+    EXPECT_EQ(song, read_file("SONG.RCP"));
+  }
+  EXPECT_TRUE(same_file("SONG.RCP", "./SONG.RCP"));
+  EXPECT_FALSE(same_file("SONG.RCP", "sub/SONG.RCP"));
+}
+
+TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
+  // Below, at and above one chunk of 65280 bytes.
+  for (std::size_t size : {0, 1, 1000, 65279, 65280, 65281, 100000, 200000}) {
+    SCOPED_TRACE(size);
+    const Bytes source = pattern_bytes(size);
+    write_file("IN.RCP", source);
+    unlink("OUT.RCP");
+    EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+    EXPECT_TRUE(file_exists("OUT.RCP"));
+    EXPECT_EQ(source, read_file("OUT.RCP"));
+    EXPECT_EQ(source, read_file("IN.RCP"));
+  }
+}
+
+TEST_F(FileCopyTest, ReplacesTheContentOfAnExistingTarget) {
+  write_file("IN.RCP", pattern_bytes(10));
+  write_file("OUT.RCP", pattern_bytes(70000));
+  EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ(pattern_bytes(10), read_file("OUT.RCP"));
+}
+
+TEST_F(FileCopyTest, CreatedTargetIsWritable) {
+  write_file("IN.RCP", pattern_bytes(10));
+  ASSERT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  struct stat info;
+  ASSERT_EQ(0, stat("OUT.RCP", &info));
+  EXPECT_EQ(static_cast<mode_t>(S_IRUSR | S_IWUSR), info.st_mode & (S_IRUSR | S_IWUSR));
+}
+
+TEST_F(FileCopyTest, MissingSourceCreatesNoTarget) {
+  EXPECT_EQ(ENOENT, copy_file("NONE.RCP", "OUT.RCP"));
+  EXPECT_FALSE(file_exists("OUT.RCP"));
+}
+
+TEST_F(FileCopyTest, PathThatCannotBeMadeAbsoluteFailsLikeItsOpen) {
+  const std::string overlong = std::string(300, 'x') + ".RCP";
+  write_file("IN.RCP", pattern_bytes(10));
+  EXPECT_EQ(ENAMETOOLONG, copy_file(overlong.c_str(), "OUT.RCP"));
+  EXPECT_FALSE(file_exists("OUT.RCP"));
+  EXPECT_EQ(ENAMETOOLONG, copy_file("IN.RCP", overlong.c_str()));
+  EXPECT_EQ(1u, snapshot_folder(temp.path).size());
+}
+
+TEST_F(FileCopyTest, ReadOnlyTargetFailsWithPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  write_file("IN.RCP", pattern_bytes(10));
+  write_file("OUT.RCP", pattern_bytes(20));
+  ASSERT_EQ(0, chmod("OUT.RCP", 0444));
+  EXPECT_EQ(EACCES, copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ(pattern_bytes(20), read_file("OUT.RCP"));
+}
+
+TEST_F(FileCopyTest, FullTargetFailsWithNoSpace) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+  for (std::size_t size : {1000, 100000}) {
+    SCOPED_TRACE(size);
+    write_file("IN.RCP", pattern_bytes(size));
+    unlink("FULL.RCP");
+    ASSERT_EQ(0, symlink("/dev/full", "FULL.RCP"));
+    EXPECT_EQ(ENOSPC, copy_file("IN.RCP", "FULL.RCP"));
+    EXPECT_EQ(pattern_bytes(size), read_file("IN.RCP"));
+  }
+}
+
+// A failing system call ends the copy with its errno, except a lack of memory, which ends
+// it with ENOMEM; a copy that returns 0 is complete.
+TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
+  const Bytes source = pattern_bytes(70000);  // two chunks
+  write_file("IN.RCP", source);
+  host_inject_fault(0, 0, false);
+  ASSERT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  const long calls = host_fault_calls();
+  bool buffer_refused = false;
+  for (bool from_then_on : {false, true}) {
+    for (long nth = 1; nth <= calls; ++nth) {
+      SCOPED_TRACE(std::string(from_then_on ? "failing from call " : "failing call ") +
+                   std::to_string(nth));
+      unlink("OUT.RCP");
+      host_inject_fault(nth, EIO, from_then_on);
+      int result = copy_file("IN.RCP", "OUT.RCP");
+      host_inject_fault(0, 0, false);
+      // The last call is the close of the target: a copy whose close failed has failed.
+      if (nth == calls) {
+        EXPECT_EQ(EIO, result);
+      }
+      if (result == 0) {
+        EXPECT_EQ(source, read_file("OUT.RCP"));
+      } else if (result == ENOMEM) {
+        // With no buffer at all the target stays created and empty.
+        buffer_refused = true;
+        EXPECT_TRUE(from_then_on);
+        EXPECT_TRUE(file_exists("OUT.RCP"));
+        EXPECT_TRUE(read_file("OUT.RCP").empty());
+      } else {
+        EXPECT_EQ(EIO, result);
+      }
+    }
+  }
+  EXPECT_TRUE(buffer_refused);
+  EXPECT_EQ(source, read_file("IN.RCP"));
+}
+
+TEST_F(FileCopyTest, TargetThatIsAFolderFailsWithItsError) {
+  write_file("IN.RCP", pattern_bytes(10));
+  ASSERT_EQ(0, mkdir("OUT.RCP", 0755));
+  EXPECT_EQ(EISDIR, copy_file("IN.RCP", "OUT.RCP"));
+}
+
+}  // namespace

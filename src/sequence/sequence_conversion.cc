@@ -1,1 +1,196 @@
-// (being written)
+// The conversion of one sequence: the control-file name is pointed at a new D-110 control
+// file, which is made from the song's MT-32 control file, and the tracks are streamed
+// through unchanged.
+#include <cstring>
+
+#include "control/control_image.h"
+#include "driver/diagnostics.h"
+#include "driver/file_search.h"
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+
+namespace {
+
+// Extensions, compared by their first three characters with ASCII case ignored.
+constexpr std::size_t kExtensionCompared = 3;
+constexpr char kMt32Extension[] = "CM6";
+// Base name of the control file of a song that names none.
+constexpr char kDefaultBaseName[] = "MT32";
+// Output modes: the input rewritten in place, or a new file.
+constexpr char kModeInPlace[] = "r+b";
+constexpr char kModeNew[] = "w+b";
+// The bytes moved by one read and one write of the track copy.
+constexpr std::size_t kCopyRunSize = 4096;
+
+unsigned char ascii_upper(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// Whether the first three characters of extension are wanted; a shorter one never is.
+bool extension_is(const char* extension, const char* wanted) {
+  for (std::size_t i = 0; i < kExtensionCompared; ++i) {
+    unsigned char have = static_cast<unsigned char>(extension[i]);
+    if (have == 0) return false;
+    if (ascii_upper(have) != ascii_upper(static_cast<unsigned char>(wanted[i]))) return false;
+  }
+  return true;
+}
+
+// Moves up to length bytes from input to output, only what was read; false once the input
+// has ended.
+bool move_bytes(HostStream* input, HostStream* output, std::size_t length) {
+  unsigned char run[kCopyRunSize];
+  while (length > 0) {
+    std::size_t wanted = length < kCopyRunSize ? length : kCopyRunSize;
+    std::size_t got = host_stream_read(input, run, wanted);
+    host_stream_write(output, run, got);
+    if (got < wanted) return false;
+    length -= got;
+  }
+  return true;
+}
+
+// Copies one track block: its size, its word, and whole 4-byte units until size - 4 bytes
+// are covered (up to 3 bytes past the block when the size is no multiple of 4). False once
+// the input has ended.
+bool copy_track_block(HostStream* input, HostStream* output) {
+  unsigned char size_bytes[kTrackSizeBytes];
+  std::size_t got = host_stream_read(input, size_bytes, kTrackSizeBytes);
+  host_stream_write(output, size_bytes, got);
+  if (got < kTrackSizeBytes) return false;
+  std::size_t size =
+      static_cast<std::size_t>(size_bytes[0]) | static_cast<std::size_t>(size_bytes[1]) << 8;
+  if (!move_bytes(input, output, kTrackWordBytes)) return false;
+  constexpr std::size_t kBlockHead = kTrackSizeBytes + kTrackWordBytes;
+  std::size_t body = size > kBlockHead ? size - kBlockHead : 0;
+  std::size_t units = (body + kTrackUnitBytes - 1) / kTrackUnitBytes;
+  return move_bytes(input, output, units * kTrackUnitBytes);
+}
+
+// Copies an unchanged sequence for the codes 4 and 6, and reports a failed copy; returns the
+// code.
+int copy_unchanged(HostStreamPtr& input, const char* output_name, const char* input_path,
+                   int code) {
+  report(input_path, code);
+  host_stream_close(input);
+  int copied = copy_file(input_path, output_name);
+  if (copied == kCopySameFile) {
+    report(input_path, DIAG_NOT_COPIED);
+  } else if (copied != 0) {
+    report(output_name, DIAG_CANNOT_WRITE);
+  }
+  return code;
+}
+
+// Converts the song's control file into the current folder, unless the header carries the
+// marker of a sequence converted before.
+void convert_song_control_file(const SequenceHeader& header, const char* input_path,
+                               const char* base_name) {
+  char marker[kNameSize];
+  format_text(marker, sizeof marker, "MT32.%3s", target_extension);
+  if (header_has_marker(header, marker)) return;
+
+  char directory[kNameSize];
+  directory_part(input_path, directory);
+  char source_path[kNameSize];
+  bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, base_name);
+  host_console_printf(HOST_STDOUT, control_line_format, base_name);
+  if (!source_fits) {
+    // Too long a path is a control file that cannot be opened; the message names it whole
+    // (the base name and ".CM6" take fewer bytes than a control-file name text).
+    char whole_path[kNameSize + kControlNameTextSize];
+    format_text(whole_path, sizeof whole_path, "%s%s.CM6", directory, base_name);
+    report(whole_path, DIAG_NOT_FOUND);
+    return;
+  }
+  char target_name[kNameSize];
+  format_text(target_name, sizeof target_name, "%s.%3s", base_name, target_extension);
+  convert_control_file(source_path, target_name);
+}
+
+}  // namespace
+
+int convert_sequence(const char* output_name, const char* input_path) {
+  // A path longer than a path buffer is a file that cannot be opened.
+  HostStreamPtr input;
+  if (std::strlen(input_path) < kNameSize) input = host_stream_open(input_path, "rb");
+  if (!input) {
+    report(input_path, DIAG_NOT_FOUND);
+    return DIAG_NOT_FOUND;  // the result is the code reported
+  }
+
+  // What a short file does not supply reads as zeros.
+  SequenceHeader header = {};
+  bool header_short =
+      host_stream_read(input.get(), header.bytes, kSequenceHeaderSize) < kSequenceHeaderSize;
+  if (header_short) report(input_path, DIAG_SHORT_FILE);
+
+  char title[kTitleTextSize];
+  char control_name[kControlNameTextSize];
+  header_title(header, title);
+  header_control_file_name(header, control_name);
+  host_console_printf(HOST_STDOUT, file_block_format, input_path, control_name, title);
+
+  char base_name[kControlNameTextSize];
+  if (control_name[0] == '\0') {
+    copy_text(base_name, sizeof base_name, kDefaultBaseName);
+  } else {
+    const char* dot = std::strchr(control_name, '.');
+    // A name without an extension is no MT-32 control file.
+    if (dot == nullptr) {
+      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+    }
+    if (extension_is(dot + 1, target_extension)) {
+      return copy_unchanged(input, output_name, input_path, DIAG_ALREADY_D_SERIES);
+    }
+    if (!extension_is(dot + 1, kMt32Extension)) {
+      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+    }
+    std::size_t base_length = static_cast<std::size_t>(dot - control_name);
+    std::memcpy(base_name, control_name, base_length);
+    base_name[base_length] = '\0';
+  }
+
+  // At most 8 + 1 + 3 characters: a CM6 extension leaves at most 8 for the base name.
+  char new_name[kControlNameTextSize];
+  format_text(new_name, sizeof new_name, "%s.%s", base_name, target_extension);
+  header_set_control_file_name(&header, new_name);
+
+  convert_song_control_file(header, input_path, base_name);
+
+  bool in_place = same_file(output_name, input_path);
+  if (in_place) report(output_name, DIAG_OVERWRITE);
+  HostStreamPtr output;
+  if (std::strlen(output_name) < kNameSize) {
+    output = host_stream_open(output_name, in_place ? kModeInPlace : kModeNew);
+  }
+  if (!output) {
+    report(output_name, DIAG_CANNOT_OPEN);
+    host_stream_close(input);
+    return DIAG_CANNOT_OPEN;
+  }
+
+  host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
+  bool more = host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
+  host_console_write(HOST_STDOUT, track_label_text, std::strlen(track_label_text));
+  for (int track = 1; track <= kTrackCount; ++track) {
+    host_console_printf(HOST_STDOUT, track_number_format, track);
+    if (more) more = copy_track_block(input.get(), output.get());
+  }
+  // Whatever follows the last block is kept; in place it already stands where it belongs.
+  if (more && !in_place) {
+    while (move_bytes(input.get(), output.get(), kCopyRunSize)) {
+    }
+  }
+  host_console_write(HOST_STDOUT, "\n", 1);
+
+  // A read that failed ended the copy early: the output is short, which must not pass
+  // unseen. The end of the input is no failure.
+  bool read_failed = host_stream_failed(input.get());
+  host_stream_close(input);
+  bool written = !host_stream_failed(output.get());
+  if (!host_stream_close(output)) written = false;
+  if (read_failed && !header_short) report(input_path, DIAG_SHORT_FILE);
+  if (!written) report(output_name, DIAG_CANNOT_WRITE);
+  return 0;
+}

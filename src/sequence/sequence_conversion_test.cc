@@ -1,1 +1,490 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::size_t kControlImageBytes = 22601;
+
+// The diagnostics as they reach the console, built from their decoded texts.
+std::string message(const std::string& name, const char* utf8_text) {
+  return "[" + name + "]" + to_sjis(utf8_text);
+}
+std::string not_found(const std::string& name) {
+  return message(name, "ファイルが見つかりません！\n");
+}
+std::string short_file(const std::string& name) {
+  return message(name, "ファイルが短いですねえ。まあいいか、続行！\n");
+}
+std::string cannot_open(const std::string& name) {
+  return message(name, "ファイルがオープンできません！\n");
+}
+std::string not_mt32(const std::string& name) {
+  return message(name, "MT-32(CM-]用の RCP file ではありません。COPY だけします！\n");
+}
+std::string already_d(const std::string& name) {
+  return message(name, "既に D-series用の file です。COPY だけします！\n");
+}
+std::string cannot_write(const std::string& name) {
+  return message(name, "書き込み続行できません。！\n");
+}
+std::string overwrite(const std::string& name) {
+  return message(name, "重ね書きします。！\n");
+}
+std::string not_copied(const std::string& name) {
+  return message(name, "コピーしませんでした。！\n");
+}
+
+std::string file_block(const std::string& path, const std::string& control,
+                       const std::string& title) {
+  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
+}
+std::string control_line(const std::string& base) {
+  return "MT-32 Controle FILE [" + base + ".CM6]\n";
+}
+std::string track_line() {
+  std::string line = "Track=";
+  for (int n = 1; n <= 18; ++n) line += "[" + std::to_string(n) + "]";
+  return line + "\n";
+}
+
+// song with name and its zero byte written over the control-file name.
+Bytes renamed(Bytes song, const std::string& name) {
+  if (song.size() < kSequenceHeaderSize) song.resize(kSequenceHeaderSize, 0);
+  std::memcpy(song.data() + kControlFileNameOffset, name.c_str(), name.size() + 1);
+  return song;
+}
+
+Bytes song_naming(const std::string& control_file_name, int track_count = 18) {
+  SongSpec shape;
+  shape.control_file_name = control_file_name;
+  shape.track_count = track_count;
+  return make_sequence(shape);
+}
+
+Bytes operator+(Bytes bytes, const Bytes& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return bytes;
+}
+
+// A track block of size bytes as the header claims, with body_bytes bytes after its head.
+Bytes block(unsigned size, std::size_t body_bytes) {
+  Bytes bytes = {static_cast<unsigned char>(size & 0xFF), static_cast<unsigned char>(size >> 8),
+                 0x5A, 0xA5};
+  for (std::size_t i = 0; i < body_bytes; ++i) bytes.push_back(static_cast<unsigned char>(i + 1));
+  return bytes;
+}
+Bytes blocks(int count, unsigned size) {
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) bytes = bytes + block(size, size - 4);
+  return bytes;
+}
+
+void make_folder(const std::string& path) {
+  ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << path;
+}
+
+const std::string kTitle = SongSpec().title;
+
+class SequenceConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    error_count = 0;
+    host_console_capture(&out, &err);
+  }
+  void TearDown() override { host_console_capture(nullptr, nullptr); }
+  // Empties the captured console between the cases of a table.
+  void next_case() {
+    error_count = 0;
+    out.clear();
+    err.clear();
+  }
+
+  std::string out;
+  std::string err;
+};
+
+TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) {
+  struct Case {
+    const char* stored;  // the control-file name as the header holds it
+    const char* shown;
+    const char* base;
+    const char* new_name;
+  };
+  const Case cases[] = {
+      {"SONG.CM6", "SONG.CM6", "SONG", "SONG.110"},
+      {"song.cm6", "song.cm6", "song", "song.110"},
+      {"SONG.CM6X", "SONG.CM6X", "SONG", "SONG.110"},
+      {"SO NG .CM6", "SONG.CM6", "SONG", "SONG.110"},
+      // Twelve characters: the zero byte goes onto byte 466.
+      {"ABCDEFGH.CM6", "ABCDEFGH.CM6", "ABCDEFGH", "ABCDEFGH.110"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    Bytes song = song_naming(c.stored);
+    write_file("in/A.RCP", song);
+    write_file(std::string("in/") + c.base + ".CM6", make_control_image(3));
+    // A file of the output's name here is replaced without a word.
+    write_file("A.RCP", std::string("an older file"));
+
+    EXPECT_EQ(0, convert_sequence("A.RCP", "in/A.RCP"));
+
+    EXPECT_EQ(file_block("in/A.RCP", c.shown, kTitle) + control_line(c.base) + track_line(), out);
+    EXPECT_EQ(0, error_count);
+    Bytes written = read_file("A.RCP");
+    EXPECT_EQ(renamed(song, c.new_name), written);
+    EXPECT_EQ(song, read_file("in/A.RCP"));
+    EXPECT_EQ(kControlImageBytes, read_file(c.new_name).size());
+    EXPECT_FALSE(file_exists(std::string("in/") + c.new_name));
+  }
+}
+
+TEST_F(SequenceConversionTest, RewritesTheInputInPlaceWhateverItsPathLooksLike) {
+  for (std::string path : {"SONG.RCP", "./SONG.RCP", ".\\SONG.RCP", "song.rcp", "<absolute>"}) {
+    SCOPED_TRACE(path);
+    ScopedTempDir temp;
+    next_case();
+    if (path == "<absolute>") path = temp.path + "/SONG.RCP";
+    Bytes song = song_naming("SONG.CM6") + Bytes{'T', 'A', 'I', 'L'};
+    write_file("SONG.RCP", song);
+    write_file("SONG.CM6", make_control_image(5));
+
+    EXPECT_EQ(0, convert_sequence("SONG.RCP", path.c_str()));
+
+    EXPECT_EQ(file_block(path, "SONG.CM6", kTitle) + control_line("SONG") + overwrite("SONG.RCP") +
+                  track_line(),
+              out);
+    // The overwrite is a warning: red, then yellow, and not counted.
+    EXPECT_EQ(std::string(kRed) + kYellow + kNormal, err);
+    EXPECT_EQ(0, error_count);
+    EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
+    EXPECT_EQ(kControlImageBytes, read_file("SONG.110").size());
+  }
+}
+
+TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
+  for (bool control_file_present : {true, false}) {
+    SCOPED_TRACE(control_file_present);
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    Bytes song = song_naming("");  // twelve blanks
+    write_file("in/SONG.RCP", song);
+    if (control_file_present) write_file("in/MT32.CM6", make_control_image(7));
+
+    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+    // Without a control file the sequence still names the new one.
+    std::string missing = control_file_present ? "" : not_found("in/MT32.CM6");
+    EXPECT_EQ(file_block("in/SONG.RCP", "", kTitle) + control_line("MT32") + missing + track_line(),
+              out);
+    EXPECT_EQ(control_file_present ? 0 : 1, error_count);
+    EXPECT_EQ(renamed(song, "MT32.110"), read_file("SONG.RCP"));
+    EXPECT_EQ(control_file_present, file_exists("MT32.110"));
+  }
+}
+
+TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) {
+  for (const char* marker : {"MT32.110", "mt32.110"}) {
+    SCOPED_TRACE(marker);
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    Bytes song = song_naming("SONG.CM6");
+    std::memcpy(song.data() + kMarkerOffset, marker, std::strlen(marker) + 1);
+    write_file("in/SONG.RCP", song);
+    write_file("in/SONG.CM6", make_control_image(9));
+
+    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + track_line(), out);
+    EXPECT_EQ(0, error_count);
+    EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
+    EXPECT_FALSE(file_exists("SONG.110"));
+  }
+}
+
+TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
+  struct Case {
+    const char* stored;
+    int code;
+  };
+  const Case cases[] = {
+      {"SONG.110", DIAG_ALREADY_D_SERIES},  {"SONG.110X", DIAG_ALREADY_D_SERIES},
+      {"song.110", DIAG_ALREADY_D_SERIES},  {"SONG.D20", DIAG_NOT_MT32_SEQUENCE},
+      {"SONG.GSD", DIAG_NOT_MT32_SEQUENCE}, {"SONG.CM", DIAG_NOT_MT32_SEQUENCE},
+      {"SONG.11", DIAG_NOT_MT32_SEQUENCE},  {"SONG.", DIAG_NOT_MT32_SEQUENCE},
+      {"SONG", DIAG_NOT_MT32_SEQUENCE},     {"A.B.CM6", DIAG_NOT_MT32_SEQUENCE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    Bytes song = song_naming(c.stored, 20);
+    write_file("in/SONG.RCP", song);
+    write_file("in/SONG.CM6", make_control_image(11));
+
+    EXPECT_EQ(c.code, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+    std::string diagnostic =
+        c.code == DIAG_ALREADY_D_SERIES ? already_d("in/SONG.RCP") : not_mt32("in/SONG.RCP");
+    EXPECT_EQ(file_block("in/SONG.RCP", c.stored, kTitle) + diagnostic, out);
+    EXPECT_EQ(1, error_count);
+    EXPECT_EQ(song, read_file("SONG.RCP"));
+    // Nothing but the copy is made.
+    EXPECT_EQ(3u, snapshot_folder(temp.path).size());
+  }
+}
+
+TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
+  for (const char* stored : {"SONG.110", "SONG.D20"}) {
+    SCOPED_TRACE(stored);
+    ScopedTempDir temp;
+    next_case();
+    Bytes song = song_naming(stored);
+    write_file("SONG.RCP", song);
+
+    bool already = std::string(stored) == "SONG.110";
+    EXPECT_EQ(already ? 6 : 4, convert_sequence("SONG.RCP", "SONG.RCP"));
+
+    EXPECT_EQ(file_block("SONG.RCP", stored, kTitle) +
+                  (already ? already_d("SONG.RCP") : not_mt32("SONG.RCP")) + not_copied("SONG.RCP"),
+              out);
+    EXPECT_EQ(std::string(kRed) + kNormal + kRed + kYellow + kNormal, err);
+    EXPECT_EQ(1, error_count);
+    EXPECT_EQ(song, read_file("SONG.RCP"));
+  }
+}
+
+TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
+  ScopedTempDir temp;
+  make_folder("in");
+  make_folder("SONG.RCP");  // the copy cannot replace a folder
+  write_file("in/SONG.RCP", song_naming("SONG.D20"));
+
+  EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kTitle) + not_mt32("in/SONG.RCP") +
+                cannot_write("SONG.RCP"),
+            out);
+  EXPECT_EQ(2, error_count);
+}
+
+TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
+  Bytes whole = song_naming("");
+  for (std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{100}, std::size_t{460},
+                             kSequenceHeaderSize - 1}) {
+    SCOPED_TRACE(length);
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    Bytes song(whole.begin(), whole.begin() + length);
+    write_file("in/SONG.RCP", song);
+    write_file("in/MT32.CM6", make_control_image(13));
+
+    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+    Bytes padded = renamed(song, "MT32.110");
+    std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
+    title = title.substr(0, kTitleSize);
+    EXPECT_EQ(short_file("in/SONG.RCP") + file_block("in/SONG.RCP", "", title) +
+                  control_line("MT32") + track_line(),
+              out);
+    EXPECT_EQ(1, error_count);
+    EXPECT_EQ(padded, read_file("SONG.RCP"));
+  }
+}
+
+// Every byte of the input reaches the output, whatever the blocks hold, and nothing else.
+TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
+  SongSpec big;
+  big.track_body_bytes = 65000;
+  const Bytes header = song_naming("SONG.CM6", 0);
+  auto tracks_of = [&](const Bytes& song) {
+    return Bytes(song.begin() + header.size(), song.end());
+  };
+  struct Case {
+    const char* label;
+    Bytes tracks;
+  };
+  const Case cases[] = {
+      {"block of 44 among others", block(44, 40) + blocks(17, 8)},
+      {"sizes no multiple of 4", block(6, 2) + block(7, 3) + block(5, 1) + block(1, 0) +
+                                     block(0, 0) + block(2, 0) + block(3, 0) + block(4, 0) +
+                                     blocks(10, 12) + block(9, 5)},
+      {"fewer than 18 blocks", blocks(3, 16)},
+      {"ends inside a block", blocks(17, 8) + block(44, 9)},
+      {"ends inside a unit past its block", blocks(17, 8) + block(6, 3)},
+      {"ends inside a size", Bytes{0x30}},
+      {"header only", Bytes{}},
+      {"36 tracks", tracks_of(song_naming("SONG.CM6", 36))},
+      {"data after the 18th block", blocks(18, 20) + Bytes(5000, 0xEE)},
+      {"blocks of 65004 bytes", tracks_of(make_sequence(big))},
+  };
+  for (const Case& c : cases) {
+    for (bool in_place : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (in_place ? " in place" : " elsewhere"));
+      ScopedTempDir temp;
+      next_case();
+      std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
+      if (!in_place) make_folder("in");
+      Bytes song = header + c.tracks;
+      write_file(input, song);
+      write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", make_control_image(1));
+
+      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+
+      EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
+      EXPECT_EQ(file_block(input, "SONG.CM6", kTitle) + control_line("SONG") +
+                    (in_place ? overwrite("SONG.RCP") : "") + track_line(),
+                out);
+      EXPECT_EQ(0, error_count);
+    }
+  }
+}
+
+TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressLine) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+  // A small song fails when the output is closed, a large one already while it is copied.
+  SongSpec large;
+  large.track_body_bytes = 65000;
+  for (const Bytes& song : {song_naming("SONG.CM6", 36), make_sequence(large)}) {
+    SCOPED_TRACE(song.size());
+    ScopedTempDir temp;
+    next_case();
+    make_folder("in");
+    write_file("in/SONG.RCP", song);
+    write_file("in/SONG.CM6", make_control_image(2));
+    ASSERT_EQ(0, symlink("/dev/full", "SONG.RCP"));
+
+    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") + track_line() +
+                  cannot_write("SONG.RCP"),
+              out);
+    EXPECT_EQ(1, error_count);
+  }
+}
+
+// Whatever system call fails, once or from then on, the input of a conversion elsewhere stays
+// as it was, and a run that reports nothing has written exactly the clean run's files.
+TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
+  SongSpec large;
+  large.track_body_bytes = 4000;  // more than one stream buffer in each direction
+  const Bytes song = make_sequence(large) + Bytes(100, 0x77);
+  const Bytes control = make_control_image(8);
+  for (bool in_place : {false, true}) {
+    ScopedTempDir temp;
+    const std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
+    if (!in_place) make_folder("in");
+    auto set_up = [&] {
+      write_file(input, song);
+      write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", control);
+      unlink("SONG.110");
+      if (!in_place) unlink("SONG.RCP");
+    };
+    set_up();
+    next_case();
+    host_inject_fault(0, 0, false);
+    ASSERT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+    const long calls = host_fault_calls();
+    ASSERT_EQ(0, error_count);
+    const Bytes clean_sequence = read_file("SONG.RCP");
+    const Bytes clean_control = read_file("SONG.110");
+    for (bool from_then_on : {false, true}) {
+      for (long nth = 1; nth <= calls; ++nth) {
+        SCOPED_TRACE(std::string(in_place ? "in place" : "elsewhere") +
+                     (from_then_on ? ", failing from call " : ", failing call ") +
+                     std::to_string(nth));
+        set_up();
+        next_case();
+        host_inject_fault(nth, EIO, from_then_on);
+        convert_sequence("SONG.RCP", input.c_str());
+        host_inject_fault(0, 0, false);
+        // The last call closes the output: a failed close is a failed write.
+        if (nth == calls) {
+          EXPECT_EQ(1, error_count);
+        }
+        if (!in_place) {
+          EXPECT_EQ(song, read_file(input));
+        }
+        if (error_count == 0) {
+          EXPECT_EQ(clean_sequence, read_file("SONG.RCP"));
+          EXPECT_EQ(clean_control, read_file("SONG.110"));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
+  ScopedTempDir temp;
+  make_folder("in");
+  make_folder("SONG.RCP");
+  write_file("in/SONG.RCP", song_naming("SONG.CM6"));
+  write_file("in/SONG.CM6", make_control_image(4));
+
+  EXPECT_EQ(3, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+
+  // The control file was made before the output failed.
+  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                cannot_open("SONG.RCP"),
+            out);
+  EXPECT_EQ(1, error_count);
+  EXPECT_TRUE(file_exists("SONG.110"));
+}
+
+TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
+  ScopedTempDir temp;
+  // A sequence that exists but whose path is longer than a path buffer is not opened.
+  const std::string outer(200, 'd');
+  const std::string overlong = outer + "/" + std::string(100, 'e') + "/SONG.RCP";
+  make_folder(outer);
+  make_folder(outer + "/" + std::string(100, 'e'));
+  write_file(overlong, song_naming("SONG.CM6"));
+  for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
+    SCOPED_TRACE(path);
+    next_case();
+    EXPECT_EQ(1, convert_sequence("SONG.RCP", path.c_str()));
+    EXPECT_EQ(not_found(path), out);
+    EXPECT_EQ(std::string(kRed) + kNormal, err);
+    EXPECT_EQ(1, error_count);
+  }
+  EXPECT_EQ(1u, snapshot_folder(temp.path).size());
+}
+
+TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened) {
+  ScopedTempDir temp;
+  // The sequence's path fits a path buffer; with the control file's longer name it does not.
+  const std::string folder(250, 'd');
+  make_folder(folder);
+  const std::string input = folder + "/A.RCP";
+  ASSERT_LT(input.size(), kNameSize);
+  Bytes song = song_naming("ABCDEFGH.CM6");
+  write_file(input, song);
+
+  EXPECT_EQ(0, convert_sequence("A.RCP", input.c_str()));
+
+  EXPECT_EQ(file_block(input, "ABCDEFGH.CM6", kTitle) + control_line("ABCDEFGH") +
+                not_found(folder + "/ABCDEFGH.CM6") + track_line(),
+            out);
+  EXPECT_EQ(1, error_count);
+  EXPECT_EQ(renamed(song, "ABCDEFGH.110"), read_file("A.RCP"));
+  EXPECT_FALSE(file_exists("ABCDEFGH.110"));
+}
+
+}  // namespace

@@ -49,11 +49,11 @@ bool header_has_marker(const SequenceHeader& header, const char* marker);
 
 // ---- Console texts of the conversion (Shift-JIS) ----
 
-extern const char file_block_format[];     // "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n"
-extern const char control_line_format[];   // "MT-32 Controle FILE [%s.CM6]\n"
-extern const char track_label_text[];      // "Track="
-extern const char track_number_format[];   // "[%d]"
-extern const char listing_line_format[];   // "%-24s,%-30s,%8ld,%s\n"
+extern const char file_block_format[];    // "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n"
+extern const char control_line_format[];  // "MT-32 Controle FILE [%s.CM6]\n"
+extern const char track_label_text[];     // "Track="
+extern const char track_number_format[];  // "[%d]"
+extern const char listing_line_format[];  // "%-24s,%-30s,%8ld,%s\n"
 
 // Converts the sequence at input_path into output_name in the current folder, with its
 // control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6).

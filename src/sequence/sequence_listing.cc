@@ -1,1 +1,33 @@
-// (being written)
+// The listing line of one sequence: path, title, size and control-file name.
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+
+int list_sequence(const char* path, std::int32_t size) {
+  // A path longer than a path buffer is a file that cannot be opened.
+  HostStreamPtr file;
+  if (std::strlen(path) < kNameSize) file = host_stream_open(path, "rb");
+  if (!file) {
+    report(path, DIAG_NOT_FOUND);
+    return DIAG_NOT_FOUND;  // the result is the code reported
+  }
+
+  // Unlike the conversion, the listing shows nothing of a partial header.
+  SequenceHeader header;
+  if (host_stream_read(file.get(), header.bytes, kSequenceHeaderSize) < kSequenceHeaderSize) {
+    report(path, DIAG_SHORT_FILE);
+    host_stream_close(file);
+    return DIAG_SHORT_FILE;
+  }
+  host_stream_close(file);
+
+  char title[kTitleTextSize];
+  char control_name[kControlNameTextSize];
+  header_title(header, title);
+  header_control_file_name(header, control_name);
+  host_console_printf(HOST_STDOUT, listing_line_format, path, title, static_cast<long>(size),
+                      control_name);
+  return 0;
+}
