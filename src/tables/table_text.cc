@@ -1,1 +1,143 @@
-// (being written)
+// The table text: the conversion tables printed as one labelled value a line, and loaded back
+// from such a text. Only the order of the value lines counts: every line is cleaned of its
+// comments and blanks before its number is taken, so the labels are never examined.
+#include <cstdint>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+#include "tables/conversion_tables.h"
+
+namespace {
+
+// Printed line formats, one value a line; each line ends with a blank before its line end.
+constexpr char kReverbFormat[] = "/*Reverb_mode[%d]->*/ %d \n";
+constexpr char kRhythmFormat[] = "/*Rythm_set[%d]->*/ %d \n";
+constexpr char kTimbreFormat[] = "/*%.*s[%d]->*/ %d \n";  // name of kTimbreNameSize - 1 bytes
+constexpr char kKeyShiftFormat[] = "/*Key_shift[%d]->*/ %d \n";
+constexpr char kPcmFormat[] = "/*Pcm_no[%d]->*/ %d \n";
+
+constexpr int kTimbreNameLength = static_cast<int>(kTimbreNameSize) - 1;
+
+// Text mode as on DOS: CR LF is one line end, a Ctrl-Z ends the file.
+constexpr char kTableOpenMode[] = "rt";
+constexpr int kNoLineLeft = DIAG_SHORT_FILE;  // result of read_table_line at the end
+
+// A timbre number prints as a signed byte, like the key shift beside it.
+int as_signed(std::uint8_t byte) {
+  return static_cast<std::int8_t>(byte);
+}
+
+// The number at the start of text as atoi reads it (blanks and tabs skipped, an optional
+// sign, decimal digits up to the first other byte, 0 without digits), reduced to its low
+// 8 bits. Unsigned arithmetic wraps modulo a power of two, so any number of digits is safe
+// and the low 8 bits stay exact.
+std::uint8_t table_value(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') {
+    negative = *text == '-';
+    ++text;
+  }
+  unsigned value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + (*text - '0');
+  if (negative) value = 0u - value;
+  return static_cast<std::uint8_t>(value);
+}
+
+// Reads the next value line into *entry; at the end of the file the entry keeps its value
+// (read_table_line has reported the missing line).
+void load_entry(const char* file_name, HostStream* file, char* line, std::uint8_t* entry) {
+  if (read_table_line(file_name, file, line) == 0) *entry = table_value(line);
+}
+
+void load_entry(const char* file_name, HostStream* file, char* line, std::int8_t* entry) {
+  if (read_table_line(file_name, file, line) == 0) {
+    *entry = static_cast<std::int8_t>(table_value(line));
+  }
+}
+
+}  // namespace
+
+int print_tables() {
+  const ConversionTables& tables = conversion_tables;
+  for (std::size_t index = 0; index < kReverbMapSize; ++index) {
+    host_console_printf(HOST_STDOUT, kReverbFormat, static_cast<int>(index),
+                        tables.reverb_map[index]);
+  }
+  for (std::size_t index = 0; index < kRhythmMapSize; ++index) {
+    host_console_printf(HOST_STDOUT, kRhythmFormat, static_cast<int>(index),
+                        tables.rhythm_map[index]);
+  }
+  for (std::size_t index = 0; index < kTimbreMapSize; ++index) {
+    const TimbreMapEntry& entry = tables.timbre_map[index];
+    host_console_printf(HOST_STDOUT, kTimbreFormat, kTimbreNameLength, tables.timbre_names[index],
+                        static_cast<int>(index), as_signed(entry.number));
+    host_console_printf(HOST_STDOUT, kKeyShiftFormat, static_cast<int>(index), entry.key_shift);
+  }
+  for (std::size_t index = 0; index < kPcmMapSize; ++index) {
+    host_console_printf(HOST_STDOUT, kPcmFormat, static_cast<int>(index), tables.pcm_map[index]);
+  }
+  return 0;
+}
+
+int load_tables(const char* file_name) {
+  HostStreamPtr file = host_stream_open(file_name, kTableOpenMode);
+  if (!file) {
+    report(file_name, DIAG_NOT_FOUND);
+    host_exit(exit_status());
+  }
+  char line[kTableLineSize];
+  line[0] = '\0';
+  ConversionTables& tables = conversion_tables;
+  for (std::uint8_t& entry : tables.reverb_map) load_entry(file_name, file.get(), line, &entry);
+  for (std::uint8_t& entry : tables.rhythm_map) load_entry(file_name, file.get(), line, &entry);
+  for (TimbreMapEntry& entry : tables.timbre_map) {
+    load_entry(file_name, file.get(), line, &entry.number);
+    load_entry(file_name, file.get(), line, &entry.key_shift);
+  }
+  // The upper half of the PCM map (the waves of bank 2) is printed but never loaded.
+  for (std::size_t index = 0; index < kPcmMapLoaded; ++index) {
+    load_entry(file_name, file.get(), line, &tables.pcm_map[index]);
+  }
+  // Only read from: a failing close loses nothing.
+  host_stream_close(file);
+  return 0;
+}
+
+int read_table_line(const char* file_name, HostStream* file, char* line) {
+  do {
+    if (!host_stream_gets(file, line, kTableLineSize)) {
+      report(file_name, DIAG_SHORT_FILE);
+      return kNoLineLeft;
+    }
+    strip_comments(line);
+    remove_blanks(line);
+    cut_at_line_end(line);
+  } while (line[0] == '\0');
+  return 0;
+}
+
+void strip_comments(char* line) {
+  char* scan = line;
+  while (*scan != '\0') {
+    if (scan[0] != '/' || scan[1] != '*') {
+      ++scan;
+      continue;
+    }
+    // The closing mark may share the opening asterisk: "/*/" is a whole comment.
+    const char* close = std::strstr(scan + 1, "*/");
+    if (close == nullptr) {
+      // No closing mark on this line: the rest of it is comment.
+      *scan = '\0';
+      return;
+    }
+    const char* rest = close + 2;
+    std::memmove(scan, rest, std::strlen(rest) + 1);
+    // Stay here: a comment may follow right after the one just deleted.
+  }
+}
+
+void cut_at_line_end(char* text) {
+  text[std::strcspn(text, "\r\n")] = '\0';
+}
