@@ -48,6 +48,11 @@ const char* diagnostic_message(int code);
 // The status the process ends with: error_count, at most 255.
 int exit_status();
 
+// ---- The driver ----
+
+// The whole run of the program, from the banner to the exit with its status.
+[[noreturn]] void run_kavo(int argc, char** argv);
+
 // ---- The driver's console texts ----
 
 // The banner, with its line end.

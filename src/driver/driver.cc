@@ -1,0 +1,135 @@
+// The run of KAVO from start to exit: banner, options, search, the per-file loop, status.
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/file_search.h"
+#include "host/host.h"
+#include "sequence/sequence_header.h"
+#include "tables/conversion_tables.h"
+
+namespace {
+
+constexpr char kListingOption[] = "-t";
+constexpr char kPrintLoadOption[] = "-pc";
+constexpr char kPrintOption[] = "-p";
+constexpr char kLoadOption[] = "-c";
+
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void write_text(HostConsole console, const char* text) {
+  host_console_write(console, text, std::strlen(text));
+}
+
+int print_usage() {
+  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
+    write_text(HOST_STDOUT, *line);
+    write_text(HOST_STDOUT, "\n");
+  }
+  return 0;
+}
+
+// Ends the run. A standard output that could not be written (a full disk under a
+// redirection) is an error too, told on standard error, so it never reads as success.
+[[noreturn]] void finish(int status) {
+  if (!host_console_flush()) {
+    set_color(COLOR_RED);
+    host_console_printf(HOST_STDERR, diagnostic_message(DIAG_CANNOT_WRITE), "stdout");
+    set_color(COLOR_NORMAL);
+    if (status == 0) status = 1;
+  }
+  host_exit(status);
+}
+
+[[noreturn]] void finish_with_usage() { finish(print_usage()); }
+
+// Joins the directory part of the pattern and a found name; false when it does not fit.
+bool found_path(const char* directory, const FoundFile& found, char* path) {
+  return format_text(path, kNameSize, "%s%s", directory, found.name);
+}
+
+// Searches for the pattern; a pattern too long for its buffer finds nothing, as the search
+// of a path beyond the system's limit would.
+int search(const char* pattern, bool searchable, FoundFileList* found_files) {
+  return searchable ? find_files(pattern, kSearchOrdinaryFiles, found_files) : 0;
+}
+
+void convert_found_files(const char* pattern, bool searchable, const char* directory) {
+  host_console_printf(HOST_STDOUT, searching_format, pattern);
+  FoundFileList found_files;
+  int count = search(pattern, searchable, &found_files);
+  host_console_printf(HOST_STDOUT, found_count_format, count);
+  for (FoundFilePtr& found : found_files) {
+    char input_path[kNameSize];
+    if (found_path(directory, *found, input_path)) {
+      convert_sequence(found->name, input_path);
+    } else {
+      report(input_path, DIAG_NOT_FOUND);
+    }
+    found.reset();
+  }
+  write_text(HOST_STDOUT, finished_text);
+}
+
+void list_found_files(const char* pattern, bool searchable, const char* directory) {
+  FoundFileList found_files;
+  search(pattern, searchable, &found_files);
+  for (FoundFilePtr& found : found_files) {
+    char path[kNameSize];
+    if (found_path(directory, *found, path)) {
+      list_sequence(path, found->size);
+    } else {
+      report(path, DIAG_NOT_FOUND);
+    }
+    found.reset();
+  }
+}
+
+// Makes the pattern and its directory part; false when the pattern does not fit.
+bool prepare_search(const char* file_name, char* pattern, char* directory) {
+  bool fits = make_search_pattern(file_name, pattern);
+  char component[kNameSize];
+  split_path(pattern, directory, component);
+  return fits;
+}
+
+}  // namespace
+
+void run_kavo(int argc, char** argv) {
+  write_text(HOST_STDERR, banner_text);
+  if (argc < 2) finish_with_usage();
+  const char* first = argv[1];
+  const char* second = argc > 2 ? argv[2] : nullptr;
+
+  char pattern[kNameSize];
+  char directory[kNameSize];
+  if (starts_with(first, kListingOption)) {
+    if (second == nullptr) finish_with_usage();
+    bool searchable = prepare_search(second, pattern, directory);
+    list_found_files(pattern, searchable, directory);
+    finish(exit_status());
+  }
+  if (starts_with(first, kPrintLoadOption)) {
+    const char* table_file = first + std::strlen(kPrintLoadOption);
+    if (*table_file == '\0') finish_with_usage();
+    load_tables(table_file);
+    if (second == nullptr) finish_with_usage();
+  }
+  if (starts_with(first, kPrintOption)) {
+    if (second != nullptr) first = second;
+    print_tables();
+    if (second == nullptr) finish_with_usage();
+  }
+  if (starts_with(first, kLoadOption)) {
+    const char* table_file = first + std::strlen(kLoadOption);
+    if (*table_file == '\0') finish_with_usage();
+    load_tables(table_file);
+    if (second == nullptr) finish_with_usage();
+    first = second;
+  }
+
+  bool searchable = prepare_search(first, pattern, directory);
+  convert_found_files(pattern, searchable, directory);
+  finish(exit_status());
+}
