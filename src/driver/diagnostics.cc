@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 std::int16_t error_count = 0;
+OutputCharset output_charset = CHARSET_SHIFT_JIS;
+bool colors_enabled = true;
 
 namespace {
 
@@ -51,6 +55,29 @@ const char* const color_sequences[] = {
 };
 
 bool is_warning(int code) { return code == DIAG_OVERWRITE || code == DIAG_NOT_COPIED; }
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (ascii_upper(static_cast<unsigned char>(*a)) != ascii_upper(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// Whether value is one of names, ignoring ASCII case.
+bool names_one_of(const char* value, const char* const* names) {
+  for (; *names != nullptr; ++names) {
+    if (equal_ignoring_case(value, *names)) return true;
+  }
+  return false;
+}
+
+const char* const shift_jis_names[] = {"cp932", "shift_jis", "sjis", nullptr};
+const char* const utf8_names[] = {"utf-8", "utf8", nullptr};
+const char unknown_charset_format[] =
+    "kavo: KAVO_CHARSET=%s is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
+    "Shift-JIS is used\n";
 
 }  // namespace
 
@@ -106,13 +133,13 @@ int report(const char* name, int code) {
     if (counted) --error_count;
     set_color(COLOR_YELLOW);
   }
-  if (format != nullptr) host_console_printf(HOST_STDOUT, format, name);
+  if (format != nullptr) host_console_printf(HOST_STDOUT, own_text(format), name);
   set_color(COLOR_NORMAL);
   return error_count;
 }
 
 void set_color(int index) {
-  if (index < COLOR_BLACK || index > COLOR_NORMAL) return;
+  if (!colors_enabled || index < COLOR_BLACK || index > COLOR_NORMAL) return;
   const char* sequence = color_sequences[index];
   host_console_write(HOST_STDERR, sequence, std::strlen(sequence));
 }
@@ -127,6 +154,50 @@ const char* diagnostic_message(int code) {
 int exit_status() {
   constexpr int kLargestStatus = 255;
   return error_count < kLargestStatus ? error_count : kLargestStatus;
+}
+
+void choose_output(const char* charset, const char* no_color) {
+  colors_enabled = no_color == nullptr || *no_color == '\0';
+  output_charset = CHARSET_SHIFT_JIS;
+  if (charset == nullptr || *charset == '\0' || names_one_of(charset, shift_jis_names)) return;
+  if (names_one_of(charset, utf8_names)) {
+    output_charset = CHARSET_UTF8;
+    return;
+  }
+  host_console_printf(HOST_STDERR, unknown_charset_format, charset);
+}
+
+const char* own_text(const char* text) {
+  if (output_charset == CHARSET_SHIFT_JIS) return text;
+  // The program's texts are few and constant: each is converted once.
+  static std::unordered_map<const char*, std::string> converted;
+  auto found = converted.find(text);
+  if (found == converted.end()) {
+    std::string utf8;
+    host_cp932_to_utf8(text, std::strlen(text), &utf8);
+    found = converted.emplace(text, std::move(utf8)).first;
+  }
+  return found->second.c_str();
+}
+
+void song_text(const char* text, char* out) {
+  if (output_charset == CHARSET_SHIFT_JIS) {
+    copy_text(out, kSongTextSize, text);
+    return;
+  }
+  std::string utf8;
+  host_cp932_to_utf8(text, std::strlen(text), &utf8);
+  copy_text(out, kSongTextSize, utf8.c_str());
+}
+
+int extra_bytes(const char* text) {
+  if (output_charset == CHARSET_SHIFT_JIS) return 0;
+  int extra = static_cast<int>(std::strlen(text)) - host_display_width(text);
+  return extra > 0 ? extra : 0;
+}
+
+unsigned char ascii_upper(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
 void remove_blanks(char* text) {

@@ -13,6 +13,9 @@ constexpr char kListingOption[] = "-t";
 constexpr char kPrintLoadOption[] = "-pc";
 constexpr char kPrintOption[] = "-p";
 constexpr char kLoadOption[] = "-c";
+// Conventions of the platform, recognised as the whole first argument only.
+constexpr char kHelpArgument[] = "--help";
+constexpr char kVersionArgument[] = "--version";
 
 bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -24,7 +27,7 @@ void write_text(HostConsole console, const char* text) {
 
 int print_usage() {
   for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    write_text(HOST_STDOUT, *line);
+    write_text(HOST_STDOUT, own_text(*line));
     write_text(HOST_STDOUT, "\n");
   }
   return 0;
@@ -35,7 +38,7 @@ int print_usage() {
 [[noreturn]] void finish(int status) {
   if (!host_console_flush()) {
     set_color(COLOR_RED);
-    host_console_printf(HOST_STDERR, diagnostic_message(DIAG_CANNOT_WRITE), "stdout");
+    host_console_printf(HOST_STDERR, own_text(diagnostic_message(DIAG_CANNOT_WRITE)), "stdout");
     set_color(COLOR_NORMAL);
     if (status == 0) status = 1;
   }
@@ -56,10 +59,10 @@ int search(const char* pattern, bool searchable, FoundFileList* found_files) {
 }
 
 void convert_found_files(const char* pattern, bool searchable, const char* directory) {
-  host_console_printf(HOST_STDOUT, searching_format, pattern);
+  host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
   FoundFileList found_files;
   int count = search(pattern, searchable, &found_files);
-  host_console_printf(HOST_STDOUT, found_count_format, count);
+  host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
   for (FoundFilePtr& found : found_files) {
     char input_path[kNameSize];
     if (found_path(directory, *found, input_path)) {
@@ -69,7 +72,7 @@ void convert_found_files(const char* pattern, bool searchable, const char* direc
     }
     found.reset();
   }
-  write_text(HOST_STDOUT, finished_text);
+  write_text(HOST_STDOUT, own_text(finished_text));
 }
 
 void list_found_files(const char* pattern, bool searchable, const char* directory) {
@@ -97,8 +100,12 @@ bool prepare_search(const char* file_name, char* pattern, char* directory) {
 }  // namespace
 
 void run_kavo(int argc, char** argv) {
-  write_text(HOST_STDERR, banner_text);
-  if (argc < 2) finish_with_usage();
+  // The banner is plain ASCII: it comes first, before any word about the environment.
+  bool version = argc >= 2 && std::strcmp(argv[1], kVersionArgument) == 0;
+  write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text);
+  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"));
+  if (version) finish(0);
+  if (argc < 2 || std::strcmp(argv[1], kHelpArgument) == 0) finish_with_usage();
   const char* first = argv[1];
   const char* second = argc > 2 ? argv[2] : nullptr;
 

@@ -40,7 +40,7 @@ TEST(TextsTest, MessagesAreTheirShiftJisForms) {
       {"control line", control_line_format, "MT-32 Controle FILE [%s.CM6]\n"},
       {"track label", track_label_text, "Track="},
       {"track number", track_number_format, "[%d]"},
-      {"listing line", listing_line_format, "%-24s,%-30s,%8ld,%s\n"},
+      {"listing line", listing_line_format, "%-*s,%-*s,%8ld,%s\n"},
   };
   for (const TextCase& text : cases) {
     ASSERT_NE(text.bytes, nullptr) << text.name;

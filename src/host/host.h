@@ -22,6 +22,11 @@ constexpr std::size_t kHostPathSize = 260;
 void host_inject_fault(long nth, int error_number, bool from_then_on);
 // Number of calls that passed the seam since the last host_inject_fault.
 long host_fault_calls();
+// Test seam: observer (null for none) is called at every call that passes the seam, with
+// its number since the last host_inject_fault, before the call is made; a test makes the
+// system change at an exact moment this way (a file that vanishes before it is opened).
+using HostFaultObserver = void (*)(long call);
+void host_observe_faults(HostFaultObserver observer);
 // Called by the implementation before each call to the system: true (errno set) when this
 // call is to fail.
 bool host_fault_point();
@@ -149,5 +154,17 @@ bool host_find_next(HostFindData* data);
 // Whether text matches a DOS wildcard pattern ("*" any run, "?" one byte), ASCII case
 // ignored.
 bool host_wildcard_match(const char* pattern, const char* text);
+
+// ---- Environment and text ----
+
+// The value of an environment variable, or null when it is not set.
+const char* host_environment(const char* name);
+// Converts length bytes of code page 932 text to UTF-8 through the system's converter; a
+// byte that starts no valid character becomes U+FFFD. False when the system has no
+// converter for code page 932 (utf8 then holds the bytes unchanged).
+bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8);
+// Terminal columns of a UTF-8 text: a full-width character takes two, a byte that is not
+// UTF-8 one.
+int host_display_width(const char* utf8);
 
 #endif  // KAVO_HOST_HOST_H_

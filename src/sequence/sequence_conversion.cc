@@ -22,10 +22,6 @@ constexpr char kModeNew[] = "w+b";
 // The bytes moved by one read and one write of the track copy.
 constexpr std::size_t kCopyRunSize = 4096;
 
-unsigned char ascii_upper(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
 // Whether the first three characters of extension are wanted; a shorter one never is.
 bool extension_is(const char* extension, const char* wanted) {
   for (std::size_t i = 0; i < kExtensionCompared; ++i) {
@@ -94,7 +90,9 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_p
   directory_part(input_path, directory);
   char source_path[kNameSize];
   bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, base_name);
-  host_console_printf(HOST_STDOUT, control_line_format, base_name);
+  char shown_base[kSongTextSize];
+  song_text(base_name, shown_base);
+  host_console_printf(HOST_STDOUT, control_line_format, shown_base);
   if (!source_fits) {
     // Too long a path is a control file that cannot be opened; the message names it whole
     // (the base name and ".CM6" take fewer bytes than a control-file name text).
@@ -129,7 +127,11 @@ int convert_sequence(const char* output_name, const char* input_path) {
   char control_name[kControlNameTextSize];
   header_title(header, title);
   header_control_file_name(header, control_name);
-  host_console_printf(HOST_STDOUT, file_block_format, input_path, control_name, title);
+  char shown_control[kSongTextSize];
+  char shown_title[kSongTextSize];
+  song_text(control_name, shown_control);
+  song_text(title, shown_title);
+  host_console_printf(HOST_STDOUT, file_block_format, input_path, shown_control, shown_title);
 
   char base_name[kControlNameTextSize];
   if (control_name[0] == '\0') {

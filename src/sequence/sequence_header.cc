@@ -12,7 +12,7 @@ const char file_block_format[] = "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n";
 const char control_line_format[] = "MT-32 Controle FILE [%s.CM6]\n";
 const char track_label_text[] = "Track=";
 const char track_number_format[] = "[%d]";
-const char listing_line_format[] = "%-24s,%-30s,%8ld,%s\n";
+const char listing_line_format[] = "%-*s,%-*s,%8ld,%s\n";
 
 namespace {
 
@@ -24,10 +24,6 @@ void take_text(const unsigned char* field, std::size_t size, char* text) {
     ++length;
   }
   text[length] = '\0';
-}
-
-unsigned char ascii_upper(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
 }  // namespace

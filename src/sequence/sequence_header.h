@@ -53,7 +53,11 @@ extern const char file_block_format[];    // "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\
 extern const char control_line_format[];  // "MT-32 Controle FILE [%s.CM6]\n"
 extern const char track_label_text[];     // "Track="
 extern const char track_number_format[];  // "[%d]"
-extern const char listing_line_format[];  // "%-24s,%-30s,%8ld,%s\n"
+// "%-*s,%-*s,%8ld,%s\n": path, title, size and control-file name; the first two filled with
+// blanks to their widths.
+extern const char listing_line_format[];
+constexpr int kListingPathWidth = 24;
+constexpr int kListingTitleWidth = 30;
 
 // Converts the sequence at input_path into output_name in the current folder, with its
 // control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6).

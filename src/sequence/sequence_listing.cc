@@ -23,11 +23,18 @@ int list_sequence(const char* path, std::int32_t size) {
   }
   host_stream_close(file);
 
-  char title[kTitleTextSize];
-  char control_name[kControlNameTextSize];
-  header_title(header, title);
-  header_control_file_name(header, control_name);
-  host_console_printf(HOST_STDOUT, listing_line_format, path, title, static_cast<long>(size),
-                      control_name);
+  char title_bytes[kTitleTextSize];
+  char control_bytes[kControlNameTextSize];
+  header_title(header, title_bytes);
+  header_control_file_name(header, control_bytes);
+  char title[kSongTextSize];
+  char control_name[kSongTextSize];
+  song_text(title_bytes, title);
+  song_text(control_bytes, control_name);
+  // Widths count bytes in Shift-JIS, where a full-width character takes two; in UTF-8 the
+  // fields are widened by the bytes that take no column of their own.
+  host_console_printf(HOST_STDOUT, listing_line_format, kListingPathWidth + extra_bytes(path),
+                      path, kListingTitleWidth + extra_bytes(title), title,
+                      static_cast<long>(size), control_name);
   return 0;
 }

@@ -1,0 +1,142 @@
+// End to end: the conventions of a modern system beside the default behaviour: UTF-8 output
+// (KAVO_CHARSET), NO_COLOR, --help and --version.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "e2e_support.h"
+
+namespace {
+
+const char kUtf8[] = "KAVO_CHARSET=utf-8";
+
+std::string usage_utf8() {
+  return "==== Convert .RCP .CM6 to .RCP .110(.D20) for RCM-PC98 Ver.2 ================\n"
+         " 使用法：KAVO [-t][-p][-cCNF_FILE] ORG_FILE[.rcp]\n"
+         "-----------------------------------------------------------------------------\n"
+         "<Option> -t:         file name, title, controle file表示のみ。\n"
+         "         -p:         変換テーブルを表示。\n"
+         "         -cCNF_FILE: 変換テーブルをCNF_FILEから読み込む。\n"
+         "<Caution> 変換後のファイルはカレントディレクトリに作られます。同名のファイル \n"
+         "          がある場合、重ね書きされます。\n"
+         "<Purpose> .RCP -- Control File名を D-series用に Set.\n"
+         "          .CM6 → .110(.D20) PCM音源番号、音色Patchを MT-series相当に変換。\n"
+         "<Return>  0  : Success or Usage Only\n"
+         "          1～: Error count\n"
+         "==============================================================================\n" +
+         std::string(usage_lines[13]) + "\n" + usage_lines[14] + "\n" + usage_lines[15] + "\n";
+}
+
+std::string usage_sjis() {
+  std::string text;
+  for (const char* const* line = usage_lines; **line != '\0'; ++line) text += *line + std::string("\n");
+  return text;
+}
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
+  for (const char* value : {"KAVO_CHARSET=utf-8", "KAVO_CHARSET=UTF8", "KAVO_CHARSET=Utf-8"}) {
+    expect_run(run_kavo({}, {value}), usage_utf8(), banner(), 0);
+  }
+  EXPECT_EQ(usage_sjis(), to_sjis(usage_utf8()));
+}
+
+TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
+  for (const char* value :
+       {"KAVO_CHARSET=", "KAVO_CHARSET=cp932", "KAVO_CHARSET=SHIFT_JIS", "KAVO_CHARSET=Sjis"}) {
+    expect_run(run_kavo({}, {value}), usage_sjis(), banner(), 0);
+  }
+}
+
+TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
+  expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage_sjis(),
+             banner() +
+                 "kavo: KAVO_CHARSET=latin1 is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
+                 "Shift-JIS is used\n",
+             0);
+}
+
+TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
+  SongSpec spec;
+  spec.title = to_sjis("テスト曲") + "\xff";  // the last byte is no code page 932 character
+  spec.control_file_name = "SONG.CM6";
+  Bytes in_place = make_sequence(spec);
+  write_file("SONG.RCP", in_place);
+  spec.control_file_name = "D.110";
+  Bytes d_series = make_sequence(spec);
+  write_file("D.RCP", d_series);
+
+  RunResult run = run_kavo({"*"}, {kUtf8});
+
+  const std::string title = "テスト曲\xEF\xBF\xBD";
+  expect_run(run,
+             "ファイル[*.RCP]を検索中...2個のファイルがあります。\n"
+             "\nFILE [D.RCP]\nCTRLF[D.110]\nTITLE[" + title + "]\n"
+             "[D.RCP]既に D-series用の file です。COPY だけします！\n"
+             "[D.RCP]コピーしませんでした。！\n"
+             "\nFILE [SONG.RCP]\nCTRLF[SONG.CM6]\nTITLE[" + title + "]\n"
+             "MT-32 Controle FILE [SONG.CM6]\n"
+             "[SONG.CM6]ファイルが見つかりません！\n"
+             "[SONG.RCP]重ね書きします。！\n" +
+                 track_line() + "終了しました。\n",
+             banner() + error_escapes() + warning_escapes() + error_escapes() +
+                 warning_escapes(),
+             2);
+  // The files are what they are in the default mode.
+  expect_files({{"D.RCP", d_series}, {"SONG.RCP", renamed(in_place, "SONG.110")}});
+}
+
+TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
+  mkdir("曲", 0755);
+  SongSpec spec;
+  spec.title = to_sjis("日本語の題名");  // 12 bytes, 12 columns
+  spec.control_file_name = "DEMO.CM6";
+  Bytes song = make_sequence(spec);
+  write_file("曲/DEMO.RCP", song);
+  long size = static_cast<long>(song.size());
+  char size_field[16];
+  std::snprintf(size_field, sizeof size_field, "%8ld", size);
+
+  // 曲 takes three bytes and two columns: the path has 11 columns, the title 12.
+  RunResult utf8 = run_kavo({"-t", "曲/*"}, {kUtf8});
+  expect_run(utf8,
+             "曲/DEMO.RCP" + std::string(13, ' ') + ",日本語の題名" + std::string(18, ' ') +
+                 "," + size_field + ",DEMO.CM6\n",
+             banner(), 0);
+
+  // By default widths count bytes: the path has 12, the title 12.
+  RunResult plain = run_kavo({"-t", "曲/*"});
+  expect_run(plain,
+             "曲/DEMO.RCP" + std::string(12, ' ') + "," + to_sjis("日本語の題名") +
+                 std::string(18, ' ') + "," + size_field + ",DEMO.CM6\n",
+             banner(), 0);
+}
+
+TEST_F(PlatformTest, NoColorRemovesEveryEscape) {
+  write_file("D.RCP", make_sequence(SongSpec{"T", "D.110"}));
+  RunResult run = run_kavo({"d"}, {"NO_COLOR=1"});
+  EXPECT_EQ(run.err, banner());
+  EXPECT_EQ(run.status, 1);
+  RunResult coloured = run_kavo({"d"}, {"NO_COLOR="});
+  EXPECT_EQ(coloured.err, banner() + error_escapes() + warning_escapes());
+  EXPECT_EQ(run.out, coloured.out);
+}
+
+TEST_F(PlatformTest, HelpAndVersion) {
+  expect_run(run_kavo({"--help"}), usage_sjis(), banner(), 0);
+  expect_run(run_kavo({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
+  expect_run(run_kavo({"--version"}), banner(), "", 0);
+  expect_run(run_kavo({"--version", "song"}), banner(), "", 0);
+  // Anything else keeps its meaning: these are file names.
+  for (const char* name : {"-help", "--HELP", "--versions"}) {
+    RunResult run = run_kavo({name});
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_EQ(run.err, banner()) << name;
+    EXPECT_NE(run.out.find(".RCP]"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
