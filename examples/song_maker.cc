@@ -32,7 +32,9 @@ unsigned char next_below(Noise* noise, unsigned limit) {
   return static_cast<unsigned char>(next(noise) % limit);
 }
 
-Noise noise_from(std::uint32_t seed) { return Noise{seed * 2654435761u + 0x9E3779B9u}; }
+Noise noise_from(std::uint32_t seed) {
+  return Noise{seed * 2654435761u + 0x9E3779B9u};
+}
 
 void put_text(Bytes* bytes, std::size_t offset, std::size_t field, const std::string& text,
               unsigned char pad) {
@@ -65,8 +67,8 @@ Bytes make_header(const SongSpec& spec, Noise* noise) {
 Bytes make_sequence(const SongSpec& spec) {
   Noise noise = noise_from(spec.seed);
   Bytes song = make_header(spec, &noise);
-  std::size_t body = std::min(spec.track_body_bytes / kTrackUnitBytes * kTrackUnitBytes,
-                              kLargestTrackBody);
+  std::size_t body =
+      std::min(spec.track_body_bytes / kTrackUnitBytes * kTrackUnitBytes, kLargestTrackBody);
   for (int track = 1; track <= spec.track_count; ++track) {
     append_track(&song, &noise, track, body);
   }
@@ -74,9 +76,8 @@ Bytes make_sequence(const SongSpec& spec) {
 }
 
 Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes) {
-  std::size_t tracks_bytes = total_bytes > kSequenceHeaderSize
-                                 ? total_bytes - kSequenceHeaderSize
-                                 : kTrackCount * kTrackHeadBytes;
+  std::size_t tracks_bytes = total_bytes > kSequenceHeaderSize ? total_bytes - kSequenceHeaderSize
+                                                               : kTrackCount * kTrackHeadBytes;
   SongSpec sized = spec;
   sized.track_count = kTrackCount;
   sized.track_body_bytes = tracks_bytes / kTrackCount > kTrackHeadBytes

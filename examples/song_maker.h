@@ -11,7 +11,7 @@
 using Bytes = std::vector<unsigned char>;
 
 struct SongSpec {
-  std::string title = "KAVO EXAMPLE SONG";  // up to 64 bytes
+  std::string title = "KAVO EXAMPLE SONG";     // up to 64 bytes
   std::string control_file_name = "SONG.CM6";  // up to 12 bytes, stored as given
   int track_count = 18;
   std::size_t track_body_bytes = 64;  // bytes after the 4-byte block head; a multiple of 4

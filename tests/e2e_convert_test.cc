@@ -100,8 +100,8 @@ TEST_F(ConvertTest, SongNamingNoControlFileUsesMt32) {
   run = run_kavo({"alone/b"});
   expect_run(run,
              search_line("ALONE/B.RCP", 1) + file_block("ALONE/B.RCP", "", kTitle) +
-                 control_line("MT32") + message(DIAG_NOT_FOUND, "ALONE/MT32.CM6") +
-                 track_line() + finished(),
+                 control_line("MT32") + message(DIAG_NOT_FOUND, "ALONE/MT32.CM6") + track_line() +
+                 finished(),
              banner() + error_escapes(), 1);
   expect_files({{"in/A.RCP", with_file},
                 {"in/MT32.CM6", image},
@@ -124,8 +124,7 @@ TEST_F(ConvertTest, MarkerAtOffset96LeavesTheControlFileAlone) {
              search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
                  message(DIAG_OVERWRITE, "SONG.RCP") + track_line() + finished(),
              banner() + warning_escapes(), 0);
-  expect_files({{"SONG.RCP", renamed(sequence, "SONG.110")},
-                {"SONG.CM6", make_control_image(11)}});
+  expect_files({{"SONG.RCP", renamed(sequence, "SONG.110")}, {"SONG.CM6", make_control_image(11)}});
 }
 
 TEST_F(ConvertTest, SongsForOtherModulesAreCopiedUnchanged) {
@@ -302,9 +301,9 @@ TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
 }
 
 TEST_F(ConvertTest, StatusCountsErrorsButNotWarnings) {
-  write_file("A.RCP", song_naming("A.110"));         // error 6 and warning 255
-  write_file("B.RCP", song_naming("B.CM6"));         // error 1 (no B.CM6), warning 8
-  write_file("C.RCP", song_naming("C.CM6"));         // warning 8
+  write_file("A.RCP", song_naming("A.110"));  // error 6 and warning 255
+  write_file("B.RCP", song_naming("B.CM6"));  // error 1 (no B.CM6), warning 8
+  write_file("C.RCP", song_naming("C.CM6"));  // warning 8
   write_file("C.CM6", make_control_image(14));
 
   RunResult run = run_kavo({"*"});

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string usage() {
-  std::string text;
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) text += *line + std::string("\n");
-  return text;
-}
-
 // The table text of the given tables, as the program prints it.
 std::string table_text(const ConversionTables& tables) {
   ConversionTables saved = conversion_tables;
@@ -96,8 +90,7 @@ TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
 
   // -c loads without printing.
   run = run_kavo({"-cEDITED.TXT", "in/song"});
-  EXPECT_EQ(run.out.substr(0, search_line("IN/SONG.RCP", 1).size()),
-            search_line("IN/SONG.RCP", 1));
+  EXPECT_EQ(run.out.substr(0, search_line("IN/SONG.RCP", 1).size()), search_line("IN/SONG.RCP", 1));
   EXPECT_TRUE(read_file("SONG.110") == expected);
 }
 

@@ -26,12 +26,6 @@ std::string usage_utf8() {
          std::string(usage_lines[13]) + "\n" + usage_lines[14] + "\n" + usage_lines[15] + "\n";
 }
 
-std::string usage_sjis() {
-  std::string text;
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) text += *line + std::string("\n");
-  return text;
-}
-
 class PlatformTest : public ::testing::Test {
  protected:
   ScopedTempDir dir;
@@ -41,18 +35,18 @@ TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
   for (const char* value : {"KAVO_CHARSET=utf-8", "KAVO_CHARSET=UTF8", "KAVO_CHARSET=Utf-8"}) {
     expect_run(run_kavo({}, {value}), usage_utf8(), banner(), 0);
   }
-  EXPECT_EQ(usage_sjis(), to_sjis(usage_utf8()));
+  EXPECT_EQ(usage(), to_sjis(usage_utf8()));
 }
 
 TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
   for (const char* value :
        {"KAVO_CHARSET=", "KAVO_CHARSET=cp932", "KAVO_CHARSET=SHIFT_JIS", "KAVO_CHARSET=Sjis"}) {
-    expect_run(run_kavo({}, {value}), usage_sjis(), banner(), 0);
+    expect_run(run_kavo({}, {value}), usage(), banner(), 0);
   }
 }
 
 TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
-  expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage_sjis(),
+  expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage(),
              banner() +
                  "kavo: KAVO_CHARSET=latin1 is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
                  "Shift-JIS is used\n",
@@ -74,16 +68,19 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
   const std::string title = "テスト曲\xEF\xBF\xBD";
   expect_run(run,
              "ファイル[*.RCP]を検索中...2個のファイルがあります。\n"
-             "\nFILE [D.RCP]\nCTRLF[D.110]\nTITLE[" + title + "]\n"
-             "[D.RCP]既に D-series用の file です。COPY だけします！\n"
-             "[D.RCP]コピーしませんでした。！\n"
-             "\nFILE [SONG.RCP]\nCTRLF[SONG.CM6]\nTITLE[" + title + "]\n"
-             "MT-32 Controle FILE [SONG.CM6]\n"
-             "[SONG.CM6]ファイルが見つかりません！\n"
-             "[SONG.RCP]重ね書きします。！\n" +
+             "\nFILE [D.RCP]\nCTRLF[D.110]\nTITLE[" +
+                 title +
+                 "]\n"
+                 "[D.RCP]既に D-series用の file です。COPY だけします！\n"
+                 "[D.RCP]コピーしませんでした。！\n"
+                 "\nFILE [SONG.RCP]\nCTRLF[SONG.CM6]\nTITLE[" +
+                 title +
+                 "]\n"
+                 "MT-32 Controle FILE [SONG.CM6]\n"
+                 "[SONG.CM6]ファイルが見つかりません！\n"
+                 "[SONG.RCP]重ね書きします。！\n" +
                  track_line() + "終了しました。\n",
-             banner() + error_escapes() + warning_escapes() + error_escapes() +
-                 warning_escapes(),
+             banner() + error_escapes() + warning_escapes() + error_escapes() + warning_escapes(),
              2);
   // The files are what they are in the default mode.
   expect_files({{"D.RCP", d_series}, {"SONG.RCP", renamed(in_place, "SONG.110")}});
@@ -103,8 +100,8 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
   // 曲 takes three bytes and two columns: the path has 11 columns, the title 12.
   RunResult utf8 = run_kavo({"-t", "曲/*"}, {kUtf8});
   expect_run(utf8,
-             "曲/DEMO.RCP" + std::string(13, ' ') + ",日本語の題名" + std::string(18, ' ') +
-                 "," + size_field + ",DEMO.CM6\n",
+             "曲/DEMO.RCP" + std::string(13, ' ') + ",日本語の題名" + std::string(18, ' ') + "," +
+                 size_field + ",DEMO.CM6\n",
              banner(), 0);
 
   // By default widths count bytes: the path has 12, the title 12.
@@ -126,7 +123,7 @@ TEST_F(PlatformTest, NoColorRemovesEveryEscape) {
 }
 
 TEST_F(PlatformTest, HelpAndVersion) {
-  expect_run(run_kavo({"--help"}), usage_sjis(), banner(), 0);
+  expect_run(run_kavo({"--help"}), usage(), banner(), 0);
   expect_run(run_kavo({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
   expect_run(run_kavo({"--version"}), banner(), "", 0);
   expect_run(run_kavo({"--version", "song"}), banner(), "", 0);

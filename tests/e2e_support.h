@@ -14,7 +14,9 @@
 
 using Files = std::map<std::string, Bytes>;
 
-inline std::string banner() { return banner_text; }
+inline std::string banner() {
+  return banner_text;
+}
 
 // The line of the search and the count.
 inline std::string search_line(const std::string& pattern, int count) {
@@ -22,7 +24,18 @@ inline std::string search_line(const std::string& pattern, int count) {
          to_sjis("個のファイルがあります。\n");
 }
 
-inline std::string finished() { return to_sjis("終了しました。\n"); }
+// The usage text as the program prints it by default.
+inline std::string usage() {
+  std::string text;
+  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
+    text += *line + std::string("\n");
+  }
+  return text;
+}
+
+inline std::string finished() {
+  return to_sjis("終了しました。\n");
+}
 
 inline std::string file_block(const std::string& path, const std::string& control,
                               const std::string& title) {
@@ -45,8 +58,12 @@ inline std::string message(int code, const std::string& name) {
   std::string::size_type at = format.find("%s");
   return format.substr(0, at) + name + format.substr(at + 2);
 }
-inline std::string error_escapes() { return std::string(kRed) + kNormal; }
-inline std::string warning_escapes() { return std::string(kRed) + kYellow + kNormal; }
+inline std::string error_escapes() {
+  return std::string(kRed) + kNormal;
+}
+inline std::string warning_escapes() {
+  return std::string(kRed) + kYellow + kNormal;
+}
 
 // The sequence with a new control-file name written at its place, zero byte included.
 inline Bytes renamed(Bytes sequence, const std::string& name) {

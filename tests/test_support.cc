@@ -79,8 +79,8 @@ void drain(int fd, std::string* into, bool* open) {
 ScopedTempDir::ScopedTempDir() {
   previous = current_folder();
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/kavo-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kavo-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) std::abort();
@@ -126,7 +126,13 @@ std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
 
 RunResult run_kavo(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& extra_environment) {
-  std::vector<std::string> words{KAVO_BINARY};
+  return run_program(KAVO_BINARY, arguments, extra_environment);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& extra_environment,
+                      const std::function<void()>& in_child) {
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
@@ -149,6 +155,7 @@ RunResult run_kavo(const std::vector<std::string>& arguments,
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
+    if (in_child) in_child();
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

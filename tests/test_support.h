@@ -2,6 +2,7 @@
 #ifndef KAVO_TESTS_TEST_SUPPORT_H_
 #define KAVO_TESTS_TEST_SUPPORT_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ struct RunResult {
 // the form NAME=VALUE are added to the environment.
 RunResult run_kavo(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& extra_environment = {});
+// Runs program (a path) the same way; in_child, when given, runs in the new process just
+// before the program starts (it may end that process with _exit to give up).
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& extra_environment = {},
+                      const std::function<void()>& in_child = {});
 
 // Text from UTF-8 to Shift-JIS (code page 932), through the system's iconv.
 std::string to_sjis(const std::string& utf8);

@@ -85,7 +85,7 @@ TEST(TextHelpersTest, RemoveBlanksDeletesBlanksOnly) {
     const char* out;
   } cases[] = {
       {"SONG    .CM6", "SONG.CM6"}, {"            ", ""}, {"", ""},
-      {" a\tb c ", "a\tbc"},      {"1 2 7", "127"},
+      {" a\tb c ", "a\tbc"},        {"1 2 7", "127"},
   };
   for (const auto& c : cases) {
     char text[32];

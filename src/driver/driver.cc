@@ -45,7 +45,9 @@ int print_usage() {
   host_exit(status);
 }
 
-[[noreturn]] void finish_with_usage() { finish(print_usage()); }
+[[noreturn]] void finish_with_usage() {
+  finish(print_usage());
+}
 
 // Joins the directory part of the pattern and a found name; false when it does not fit.
 bool found_path(const char* directory, const FoundFile& found, char* path) {

@@ -8,7 +8,9 @@ namespace {
 
 constexpr char kSequenceExtension[] = ".RCP";
 
-bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
 
 // Length of the directory part: everything up to and including the last separator.
 std::size_t directory_length(const char* path) {

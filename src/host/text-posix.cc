@@ -41,7 +41,9 @@ int character_width(wchar_t character) {
 
 }  // namespace
 
-const char* host_environment(const char* name) { return std::getenv(name); }
+const char* host_environment(const char* name) {
+  return std::getenv(name);
+}
 
 bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8) {
   utf8->clear();

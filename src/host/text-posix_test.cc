@@ -15,7 +15,10 @@ TEST(HostText, Cp932ToUtf8ReplacesWhatIsNoCharacter) {
       {"", ""},
       {"ABC", "ABC"},
       {to_sjis("題名～！"), "題名～！"},
-      {"\xff" "A", "\xEF\xBF\xBD" "A"},          // no character starts with 0xFF
+      {"\xff"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},                                     // no character starts with 0xFF
       {"A\x82", "A\xEF\xBF\xBD"},                // a double-byte character cut off
       {"\xb1\xb2", "\xEF\xBD\xB1\xEF\xBD\xB2"},  // half-width katakana
   };
@@ -31,7 +34,9 @@ TEST(HostText, DisplayWidthCountsFullWidthCharactersTwice) {
   EXPECT_EQ(host_display_width("DEMO.RCP"), 8);
   EXPECT_EQ(host_display_width("日本語"), 6);
   EXPECT_EQ(host_display_width("ｱｲ"), 2);
-  EXPECT_EQ(host_display_width("A\xff" "B"), 3);  // a byte that is not UTF-8 takes one
+  EXPECT_EQ(host_display_width("A\xff"
+                               "B"),
+            3);  // a byte that is not UTF-8 takes one
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// kavo under a test fault: the whole run of the program, with the host layer's fault seam
+// armed from the environment first. Only the tests build and run it; the kavo program itself
+// reads none of these variables.
+//
+//   KAVO_TEST_FAULT=nth,errno,once|always  the nth call that reaches the system fails with
+//                                          errno (a number), once or from then on
+//   KAVO_TEST_REMOVE=nth,path              path is removed just before the nth call is made
+//   KAVO_TEST_CALLS=1                      the number of calls made is written at the exit,
+//                                          as the last line of standard error
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr char kFaultVariable[] = "KAVO_TEST_FAULT";
+constexpr char kRemoveVariable[] = "KAVO_TEST_REMOVE";
+constexpr char kCallsVariable[] = "KAVO_TEST_CALLS";
+
+long remove_at = 0;
+std::string remove_path;
+
+// Reads "number,rest"; false when value does not start so.
+bool split_number(const char* value, long* number, const char** rest) {
+  char* end = nullptr;
+  errno = 0;
+  *number = std::strtol(value, &end, 10);
+  if (errno != 0 || end == value || *end != ',') return false;
+  *rest = end + 1;
+  return true;
+}
+
+[[noreturn]] void bad_variable(const char* name, const char* value) {
+  std::fprintf(stderr, "kavo_fault: %s=%s is not understood\n", name, value);
+  std::exit(125);
+}
+
+void arm_fault(const char* value) {
+  long nth = 0;
+  long error_number = 0;
+  const char* rest = nullptr;
+  const char* mode = nullptr;
+  if (!split_number(value, &nth, &rest) || !split_number(rest, &error_number, &mode)) {
+    bad_variable(kFaultVariable, value);
+  }
+  const bool from_then_on = std::strcmp(mode, "always") == 0;
+  if (!from_then_on && std::strcmp(mode, "once") != 0) bad_variable(kFaultVariable, value);
+  host_inject_fault(nth, static_cast<int>(error_number), from_then_on);
+}
+
+void remove_when_reached(long call) {
+  if (call != remove_at) return;
+  const int saved = errno;
+  ::unlink(remove_path.c_str());
+  errno = saved;
+}
+
+void arm_removal(const char* value) {
+  const char* path = nullptr;
+  if (!split_number(value, &remove_at, &path) || *path == '\0') {
+    bad_variable(kRemoveVariable, value);
+  }
+  remove_path = path;
+  host_observe_faults(remove_when_reached);
+}
+
+void write_calls() {
+  // The console has been flushed by the exit; this line comes after everything else.
+  std::fprintf(stderr, "host calls: %ld\n", host_fault_calls());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Counting starts here: host_inject_fault resets the count, armed or not.
+  host_inject_fault(0, 0, false);
+  if (const char* value = std::getenv(kFaultVariable)) arm_fault(value);
+  if (const char* value = std::getenv(kRemoveVariable)) arm_removal(value);
+  if (std::getenv(kCallsVariable) != nullptr) std::atexit(write_calls);
+  run_kavo(argc, argv);
+}
