@@ -183,7 +183,12 @@ int convert_control_file(const char* source_path, const char* target_name) {
     report(source_path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;
   }
-  HostStreamPtr target = host_stream_open(target_name, "wb");
+  // A target that is the source (through a link), or might be, is not opened: emptied, it
+  // would lose the source before its read.
+  HostStreamPtr target;
+  if (host_compare_files(source_path, target_name) == HOST_FILES_DIFFER) {
+    target = host_stream_open(target_name, "wb");
+  }
   if (!target) {
     report(target_name, DIAG_CANNOT_OPEN);
     return DIAG_CANNOT_OPEN;

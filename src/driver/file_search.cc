@@ -1,6 +1,7 @@
 // File search and path splitting.
 #include "driver/file_search.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -26,10 +27,13 @@ std::int32_t clamp_size(std::int64_t size) {
 
 // Stores one record made from the find data; false when no memory is left for it.
 bool store_found(const HostFindData& data, FoundFileList* list) {
-  // FoundFile is plain bytes, so the raw block serves as the record.
-  FoundFilePtr found(static_cast<FoundFile*>(host_allocate(sizeof(FoundFile))));
+  // FoundFile is plain bytes, so the raw block serves as the record, its name right behind.
+  const std::size_t name_bytes = std::strlen(data.name) + 1;  // ended within its buffer
+  FoundFilePtr found(static_cast<FoundFile*>(host_allocate(sizeof(FoundFile) + name_bytes)));
   if (!found) return false;
-  copy_text(found->name, sizeof found->name, data.name);
+  char* name = reinterpret_cast<char*>(found.get() + 1);
+  std::memcpy(name, data.name, name_bytes);
+  found->name = name;
   found->size = clamp_size(data.size);
   list->push_back(std::move(found));
   return true;
@@ -42,9 +46,15 @@ int find_files(const char* pattern, int /*attribute*/, FoundFileList* list) {
   int count = 0;
   HostFindData data;
   for (bool found = host_find_first(pattern, &data); found; found = host_find_next(&data)) {
-    if (!store_found(data, list)) break;
+    if (!store_found(data, list)) {
+      data.error = ENOMEM;
+      break;
+    }
     ++count;
   }
+  // A search cut short may have passed over songs: that must not look like a clean batch.
+  // What was found is still processed.
+  if (data.error != 0) report(pattern, DIAG_NOT_FOUND);
   return count;
 }
 

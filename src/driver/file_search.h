@@ -12,10 +12,12 @@
 // Search attribute of ordinary files (read-only and archive files among them).
 constexpr int kSearchOrdinaryFiles = 0;
 
-// One directory-search result.
+// One directory-search result. Its name follows it in the same heap block, with room for
+// that name only: a batch holds a record for every song at once, and a record with a whole
+// path buffer would make the memory of a batch of thousands of songs many times larger.
 struct FoundFile {
-  char name[kNameSize];  // the name as it stands on disk, without directory
-  std::int32_t size;     // size in bytes (files beyond 2 GiB read as the largest value)
+  const char* name;   // the name as it stands on disk, without directory; fewer than kNameSize
+  std::int32_t size;  // size in bytes (files beyond 2 GiB read as the largest value)
 };
 
 struct FoundFileReleaser {
@@ -26,8 +28,9 @@ using FoundFilePtr = std::unique_ptr<FoundFile, FoundFileReleaser>;
 using FoundFileList = std::vector<FoundFilePtr>;
 
 // Appends one FoundFile per file matching pattern to list; returns how many it stored
-// (0 when nothing matches or the search cannot be made). It stops, keeping what it has,
-// when no memory is left for a record.
+// (0 when nothing matches, or the pattern's folder does not exist). A search that the system
+// cuts short (a folder that cannot be read, a file that cannot be examined, no memory left
+// for a record) keeps what it has stored and is reported as DIAG_NOT_FOUND with the pattern.
 int find_files(const char* pattern, int attribute, FoundFileList* list);
 
 // Fills component with the part of path after its last separator ("\", "/" or ":"), or the

@@ -85,4 +85,17 @@ TEST(FindFilesTest, ListsMatchesInByteOrderWithNamesAsOnDisk) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(FindFilesTest, EachRecordHoldsItsWholeNameShortOrLong) {
+  ScopedTempDir dir;
+  const std::string long_name = std::string(kNameSize - 10, 'l') + ".rcp";
+  write_file(long_name, std::string(7, 'x'));
+  write_file("s.rcp", std::string(1, 'x'));
+  FoundFileList list;
+  ASSERT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 2);
+  EXPECT_EQ(std::string(list[0]->name), long_name);
+  EXPECT_EQ(list[0]->size, 7);
+  EXPECT_STREQ(list[1]->name, "s.rcp");
+  EXPECT_EQ(list[1]->size, 1);
+}
+
 }  // namespace

@@ -293,6 +293,11 @@ void note_created(const std::string& folder, const FolderKey& key, const std::st
   }
   listing.mtime = status.st_mtim;
   listing.ctime = status.st_ctim;
+  // The listing was checked (and read again when racy) just before the creation, so it is
+  // as sound as the new time says. Left racy, it would be read again at every use while
+  // this process goes on creating files in the folder, each read as racy as the last: a
+  // read of the whole folder per file written.
+  listing.racy = false;
 }
 
 bool is_missing(int error) {
@@ -339,18 +344,27 @@ int resolve_path(const std::string& path, std::string* resolved, struct stat* st
   return 0;
 }
 
-// Resolves path and tells whether it exists, with its status; false when it does not or
-// cannot be resolved.
-bool stat_resolved(const char* path, struct stat* status) {
+enum PathState { PATH_EXISTS, PATH_MISSING, PATH_UNKNOWN };
+
+// Resolves path and tells whether it exists (with its status), does not exist, or cannot be
+// examined (errno set).
+PathState stat_resolved(const char* path, struct stat* status) {
   const std::string given = system_path(path);
   std::string resolved;
   bool found = false;
-  if (resolve_path(given, &resolved, status, &found) != 0) return false;
-  if (found) return true;
-  return resolved != given && checked_stat(resolved, status) == 0;
+  const int error = resolve_path(given, &resolved, status, &found);
+  if (error != 0) {
+    errno = error;
+    return is_missing(error) ? PATH_MISSING : PATH_UNKNOWN;
+  }
+  if (found) return PATH_EXISTS;
+  if (resolved == given) return PATH_MISSING;
+  if (checked_stat(resolved, status) == 0) return PATH_EXISTS;
+  return is_missing(errno) ? PATH_MISSING : PATH_UNKNOWN;
 }
 
-// Opens an existing file, found whatever its case; -1 with errno set on failure.
+// Opens an existing file, found whatever its case; -1 with errno set on failure (EISDIR for
+// a folder).
 int open_existing(const char* path, int flags) {
   std::string resolved;
   const int error = resolve_path(system_path(path), &resolved);
@@ -358,7 +372,16 @@ int open_existing(const char* path, int flags) {
     errno = error;
     return -1;
   }
-  return checked_open(resolved, flags);
+  const int fd = checked_open(resolved, flags);
+  if (fd < 0) return -1;
+  // A folder is no file: DOS does not open one as a file, and reading it would fail.
+  struct stat status;
+  const bool examined = !host_fault_point() && ::fstat(fd, &status) == 0;
+  if (examined && !S_ISDIR(status.st_mode)) return fd;
+  const int failure = examined ? EISDIR : errno;
+  ::close(fd);
+  errno = failure;
+  return -1;
 }
 
 // Opens a file for writing, created when missing (flags carry O_CREAT). A file whose name
@@ -473,6 +496,7 @@ struct HostStream {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t pending = 0;
+  long long fd_offset = 0;  // the file position of fd, where the bytes read ahead end
   HostStream* previous = nullptr;  // the chain of open streams, closed at the exit
   HostStream* next = nullptr;
   unsigned char buffer[kStreamBufferSize];
@@ -508,6 +532,7 @@ bool write_out(HostStream* stream) {
       return false;
     }
     offset += static_cast<std::size_t>(count);
+    stream->fd_offset += count;
   }
   stream->pending = 0;
   return true;
@@ -515,13 +540,15 @@ bool write_out(HostStream* stream) {
 
 // Gives back the bytes read ahead, so that the file position is the stream's position.
 bool drop_read_ahead(HostStream* stream) {
-  if (stream->begin == stream->end) return true;
   const off_t back = -static_cast<off_t>(stream->end - stream->begin);
+  // The buffer is about to hold bytes to be written: nothing read ahead stays in it.
   stream->begin = stream->end = 0;
+  if (back == 0) return true;
   if (checked_lseek(stream->fd, back, SEEK_CUR) < 0) {
     mark_failed(stream);
     return false;
   }
+  stream->fd_offset += back;
   return true;
 }
 
@@ -533,6 +560,7 @@ bool refill(HostStream* stream) {
   if (count <= 0) return false;
   stream->begin = 0;
   stream->end = static_cast<std::size_t>(count);
+  stream->fd_offset += count;
   return true;
 }
 
@@ -748,12 +776,21 @@ bool host_stream_flush(HostStream* stream) {
 
 bool host_stream_seek(HostStream* stream, long offset) {
   if (stream->pending > 0 && !write_out(stream)) return false;
+  // A position among the bytes read ahead needs no call to the system: a conversion reads a
+  // header or a head and then seeks to where that read ended. Not in text mode, whose bytes
+  // do not stand one for one in the buffer.
+  const long long buffer_start = stream->fd_offset - static_cast<long long>(stream->end);
+  if (!stream->text && stream->end > 0 && offset >= buffer_start && offset <= stream->fd_offset) {
+    stream->begin = static_cast<std::size_t>(offset - buffer_start);
+    return true;
+  }
   stream->begin = stream->end = 0;
   stream->text_ended = false;
   if (checked_lseek(stream->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     mark_failed(stream);
     return false;
   }
+  stream->fd_offset = offset;
   return true;
 }
 
@@ -953,18 +990,55 @@ int host_absolute_path(const char* path, char* absolute) {
   return 0;
 }
 
-bool host_same_file(const char* path_a, const char* path_b) {
+namespace {
+
+// Whether every component of path is a name: no ".", ".." or empty component (a doubled or
+// trailing separator), whose text would be read otherwise than the disk reads it. A leading
+// separator is the root.
+bool plain_path(const char* path) {
+  const std::string given = system_path(path);
+  std::size_t start = !given.empty() && given[0] == '/' ? 1 : 0;
+  while (true) {
+    const std::size_t end = std::min(given.find('/', start), given.size());
+    const std::string component = given.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    if (end == given.size()) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+HostSameFile host_compare_files(const char* path_a, const char* path_b) {
   struct stat status_a;
   struct stat status_b;
-  if (stat_resolved(path_a, &status_a) && stat_resolved(path_b, &status_b)) {
-    return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+  const PathState state_a = stat_resolved(path_a, &status_a);
+  if (state_a == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
+  const PathState state_b = stat_resolved(path_b, &status_b);
+  if (state_b == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
+  if (state_a == PATH_EXISTS && state_b == PATH_EXISTS) {
+    const bool same = status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+    return same ? HOST_FILES_SAME : HOST_FILES_DIFFER;
+  }
+  // A path that exists in no case of its letters is no file that exists, unless its text
+  // leads elsewhere than the disk would: only then do the absolute forms tell. This spares
+  // the batch two absolute forms (a walk of every folder above) for each new output.
+  if (state_a != state_b && plain_path(state_a == PATH_MISSING ? path_a : path_b)) {
+    return HOST_FILES_DIFFER;
   }
   std::string absolute_a;
   std::string absolute_b;
-  if (absolute_form(path_a, &absolute_a) != 0 || absolute_form(path_b, &absolute_b) != 0) {
-    return false;
+  int error = absolute_form(path_a, &absolute_a);
+  if (error == 0) error = absolute_form(path_b, &absolute_b);
+  if (error != 0) {
+    errno = error;
+    return HOST_FILES_UNKNOWN;
   }
-  return absolute_a == absolute_b;
+  return absolute_a == absolute_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
+}
+
+bool host_same_file(const char* path_a, const char* path_b) {
+  return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;
 }
 
 // ---- Directory search ----
@@ -975,6 +1049,13 @@ void HostSearchCloser::operator()(HostSearch* search) const {
 
 namespace {
 
+// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
+bool end_search(HostFindData* data, int error) {
+  data->state.reset();
+  data->error = error;
+  return false;
+}
+
 // Moves to the next match that is a regular file and fills data; false when none is left.
 bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
@@ -983,13 +1064,18 @@ bool advance_search(HostFindData* data) {
     std::string path = search->folder.empty() ? std::string(".") : search->folder;
     append_component(&path, name);
     struct stat status;
-    if (checked_stat(path, &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (checked_stat(path, &status) != 0) {
+      // A name gone since the folder was read is no match; one that cannot be examined
+      // might be a song, so the search ends with its error rather than pass it over.
+      if (is_missing(errno)) continue;
+      return end_search(data, errno);
+    }
+    if (!S_ISREG(status.st_mode)) continue;
     std::memcpy(data->name, name.c_str(), name.size() + 1);
     data->size = static_cast<std::int64_t>(status.st_size);
     return true;
   }
-  data->state.reset();
-  return false;
+  return end_search(data, 0);
 }
 
 }  // namespace
@@ -1000,14 +1086,15 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   std::string last;
   split_last(system_path(pattern), &folder, &last);
   std::string resolved;
-  if (resolve_path(folder, &resolved) != 0) return false;
+  int error = resolve_path(folder, &resolved);
+  // A folder that does not exist holds no match; one that cannot be read is a failure.
+  if (error != 0) return end_search(data, is_missing(error) ? 0 : error);
   FolderKey key;
-  int error = 0;
   const FolderListing* listing = folder_listing(resolved, &key, &error);
-  if (listing == nullptr) return false;
+  if (listing == nullptr) return end_search(data, is_missing(error) ? 0 : error);
   data->state.reset(new (std::nothrow) HostSearch);
   HostSearch* search = data->state.get();
-  if (search == nullptr) return false;
+  if (search == nullptr) return end_search(data, ENOMEM);
   search->folder = resolved;
   for (const std::vector<std::string>* names : {&listing->names, &listing->added}) {
     for (const std::string& name : *names) {

@@ -9,6 +9,7 @@ long fault_nth = 0;         // the call that fails; 0 when no fault is armed
 int fault_errno = 0;        // errno of the failing call
 bool fault_sticky = false;  // every call after the nth fails too
 long fault_calls = 0;       // calls since the last host_inject_fault
+HostFaultObserver fault_observer = nullptr;
 
 unsigned char fold_case(unsigned char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
@@ -27,8 +28,13 @@ long host_fault_calls() {
   return fault_calls;
 }
 
+void host_observe_faults(HostFaultObserver observer) {
+  fault_observer = observer;
+}
+
 bool host_fault_point() {
   ++fault_calls;
+  if (fault_observer != nullptr) fault_observer(fault_calls);
   if (fault_nth <= 0) return false;
   if (fault_calls == fault_nth || (fault_sticky && fault_calls > fault_nth)) {
     errno = fault_errno;

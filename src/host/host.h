@@ -126,8 +126,17 @@ using HostBlockPtr = std::unique_ptr<unsigned char[], HostBlockReleaser>;
 // turned into "/", resolved on disk as far as it exists; 0 or an errno (ENAMETOOLONG when
 // the result does not fit kHostPathSize).
 int host_absolute_path(const char* path, char* absolute);
+enum HostSameFile {
+  HOST_FILES_DIFFER,
+  HOST_FILES_SAME,
+  HOST_FILES_UNKNOWN,  // a path exists but cannot be examined, or cannot be made absolute;
+                       // errno tells why
+};
 // Whether both paths name the same file: by device and inode when both exist, otherwise
 // by their absolute forms.
+HostSameFile host_compare_files(const char* path_a, const char* path_b);
+// The same as a yes or no, where a doubt counts as the same file: a caller that would
+// empty or overwrite the one then leaves the other alone.
 bool host_same_file(const char* path_a, const char* path_b);
 
 // ---- Directory search ----
@@ -142,13 +151,17 @@ struct HostFindData {
   std::unique_ptr<HostSearch, HostSearchCloser> state;  // kept between first and next
   char name[kHostPathSize];  // the name as it stands on disk, without directory
   std::int64_t size;         // size in bytes
+  int error = 0;             // once a call gave false: 0 at the end of the matches, else the
+                             // errno that cut the search short
 };
 
 // Starts a search: the last component of pattern, with "*" and "?", is matched without
 // regard to ASCII case against the regular files of its folder (names beginning with "."
-// excepted), in the byte order of their names. False when nothing matches.
+// excepted), in the byte order of their names. False when nothing matches (a folder that
+// does not exist among the reasons) or when the folder cannot be read (error set).
 bool host_find_first(const char* pattern, HostFindData* data);
-// Moves to the next match; false when there is none left (the state is released).
+// Moves to the next match; false when there is none left, or when a matching name cannot
+// be examined (error set). The state is released.
 bool host_find_next(HostFindData* data);
 
 // Whether text matches a DOS wildcard pattern ("*" any run, "?" one byte), ASCII case

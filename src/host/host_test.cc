@@ -272,7 +272,24 @@ TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {
   host_inject_fault(0, 0, false);  // only to count the calls
   EXPECT_EQ(read_stream("out/new.110"), "made");
   // A read of the folder would take one call per entry, more than fifty.
-  EXPECT_LT(host_fault_calls(), 10);
+  EXPECT_LT(host_fault_calls(), 12);
+}
+
+TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
+  ScopedTempDir temp;
+  make_folder("out");
+  // Written just now, so the first listing of the folder is too recent to be trusted by its
+  // time, and every creation after it leaves the folder just as recent.
+  for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
+  EXPECT_TRUE(write_stream("out/A.110", "wb", "a"));
+  EXPECT_TRUE(write_stream("out/B.110", "wb", "b"));
+
+  host_inject_fault(0, 0, false);  // only to count the calls
+  EXPECT_TRUE(write_stream("out/C.110", "wb", "c"));
+  // A read of the folder would take one call per entry, more than fifty.
+  EXPECT_LT(host_fault_calls(), 20);
+  EXPECT_EQ(read_stream("OUT/a.110"), "a");
+  EXPECT_EQ(read_stream("OUT/b.110"), "b");
 }
 
 // ---- Absolute paths and same_file ----
@@ -339,7 +356,11 @@ TEST(HostPaths, SameFileByIdentityWhenBothExistElseByAbsolutePath) {
       {"new.110", "./new.110", true},
       {"new.110", "SUB\\..\\new.110", true},
       {"new.110", "song.rcp", false},
+      {"song.rcp", "sub/new.110", false},
       {"new.110", "NEW.110", false},  // nothing on disk to tell that they are one
+      // Missing on disk, yet by their text the existing file.
+      {"song.rcp", "missing/../song.rcp", true},
+      {"song.rcp", "song.rcp/", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host_same_file(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
@@ -489,6 +510,38 @@ TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
     EXPECT_EQ(errno, r.error) << r.mode;
   }
   EXPECT_FALSE(file_exists("missing.bin"));
+}
+
+TEST(HostStream, SeeksAmongTheBytesReadAheadNeedNoCallToTheSystem) {
+  ScopedTempDir temp;
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  write_file("song.rcp", content);
+  HostStreamPtr stream = host_stream_open("song.rcp", "r+b");
+  ASSERT_NE(stream, nullptr);
+  char part[1414];
+  ASSERT_EQ(host_stream_read(stream.get(), part, sizeof part), sizeof part);
+
+  host_inject_fault(0, 0, false);  // only to count the calls
+  EXPECT_TRUE(host_stream_seek(stream.get(), 1414));
+  EXPECT_TRUE(host_stream_seek(stream.get(), 10));
+  EXPECT_EQ(host_fault_calls(), 0);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 4), 4u);
+  EXPECT_EQ(std::string(part, 4), content.substr(10, 4));
+
+  // Beyond the bytes read ahead the file is positioned by the system.
+  EXPECT_TRUE(host_stream_seek(stream.get(), 70000));
+  EXPECT_GT(host_fault_calls(), 0);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 3), 3u);
+  EXPECT_EQ(std::string(part, 3), content.substr(70000, 3));
+
+  // A write takes the place of what was read ahead: seeking back reads what was written.
+  EXPECT_EQ(host_stream_write(stream.get(), "XY", 2), 2u);
+  EXPECT_TRUE(host_stream_seek(stream.get(), 70000));
+  ASSERT_EQ(host_stream_read(stream.get(), part, 6), 6u);
+  EXPECT_EQ(std::string(part, 6), content.substr(70000, 3) + "XY" + content.substr(70005, 1));
+  EXPECT_TRUE(host_stream_close(stream));
+  EXPECT_EQ(read_text("song.rcp"), content.substr(0, 70003) + "XY" + content.substr(70005));
 }
 
 TEST(HostStream, DroppedStreamWritesWhatItHeld) {

@@ -31,7 +31,11 @@ bool same_file(const char* path_a, const char* path_b) {
 }
 
 int copy_file(const char* source_path, const char* target_path) {
-  if (same_file(source_path, target_path)) return kCopySameFile;
+  // When it cannot be told whether the two are one file, the copy fails as their open would,
+  // before the target is emptied.
+  HostSameFile sameness = host_compare_files(source_path, target_path);
+  if (sameness == HOST_FILES_SAME) return kCopySameFile;
+  if (sameness == HOST_FILES_UNKNOWN) return errno != 0 ? errno : EIO;
 
   // A path that cannot be made absolute fails like the open of that path.
   char absolute_source[kNameSize];

@@ -122,6 +122,13 @@ int convert_sequence(const char* output_name, const char* input_path) {
   bool header_short =
       host_stream_read(input.get(), header.bytes, kSequenceHeaderSize) < kSequenceHeaderSize;
   if (header_short) report(input_path, DIAG_SHORT_FILE);
+  // A read that failed, unlike the end of a short file, leaves the header unknown: written
+  // out, its zeros would replace the song's header (in place, the song itself). The file is
+  // given up, its diagnostic given.
+  if (header_short && host_stream_failed(input.get())) {
+    host_stream_close(input);
+    return DIAG_SHORT_FILE;
+  }
 
   char title[kTitleTextSize];
   char control_name[kControlNameTextSize];
@@ -160,7 +167,15 @@ int convert_sequence(const char* output_name, const char* input_path) {
 
   convert_song_control_file(header, input_path, base_name);
 
-  bool in_place = same_file(output_name, input_path);
+  // When it cannot be told whether the output is the input, the output is not opened:
+  // emptied it might be the song, rewritten in place it might be another file.
+  HostSameFile sameness = host_compare_files(output_name, input_path);
+  if (sameness == HOST_FILES_UNKNOWN) {
+    report(output_name, DIAG_CANNOT_OPEN);
+    host_stream_close(input);
+    return DIAG_CANNOT_OPEN;
+  }
+  bool in_place = sameness == HOST_FILES_SAME;
   if (in_place) report(output_name, DIAG_OVERWRITE);
   HostStreamPtr output;
   if (std::strlen(output_name) < kNameSize) {

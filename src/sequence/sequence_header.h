@@ -60,13 +60,15 @@ constexpr int kListingPathWidth = 24;
 constexpr int kListingTitleWidth = 30;
 
 // Converts the sequence at input_path into output_name in the current folder, with its
-// control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6).
+// control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6;
+// 2 when reading the header failed, as opposed to a file that is merely short).
 int convert_sequence(const char* output_name, const char* input_path);
 // Prints the listing line of the sequence at path with the size the search gave;
 // returns 0, 1 (cannot open) or 2 (shorter than a header).
 int list_sequence(const char* path, std::int32_t size);
 
-// Whether both paths name the same file.
+// Whether both paths name the same file; a doubt (a path that exists but cannot be
+// examined) counts as the same file, so that neither is emptied for the other.
 bool same_file(const char* path_a, const char* path_b);
 // Result of copy_file when source and target are the same file.
 constexpr int kCopySameFile = 255;

@@ -54,5 +54,9 @@ int read_table_line(const char* file_name, HostStream* file, char* line);
 void strip_comments(char* line);
 // Ends text at its first CR or LF.
 void cut_at_line_end(char* text);
+// The number at the start of a cleaned value line as atoi reads it (blanks and tabs skipped,
+// an optional sign, decimal digits up to the first other byte, 0 without digits), reduced to
+// its low 8 bits.
+std::uint8_t table_value(const char* text);
 
 #endif  // KAVO_TABLES_CONVERSION_TABLES_H_

@@ -28,10 +28,10 @@ int as_signed(std::uint8_t byte) {
   return static_cast<std::int8_t>(byte);
 }
 
-// The number at the start of text as atoi reads it (blanks and tabs skipped, an optional
-// sign, decimal digits up to the first other byte, 0 without digits), reduced to its low
-// 8 bits. Unsigned arithmetic wraps modulo a power of two, so any number of digits is safe
-// and the low 8 bits stay exact.
+}  // namespace
+
+// Unsigned arithmetic wraps modulo a power of two, so any number of digits is safe and the
+// low 8 bits stay exact.
 std::uint8_t table_value(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;
   bool negative = false;
@@ -44,6 +44,8 @@ std::uint8_t table_value(const char* text) {
   if (negative) value = 0u - value;
   return static_cast<std::uint8_t>(value);
 }
+
+namespace {
 
 // Reads the next value line into *entry; at the end of the file the entry keeps its value
 // (read_table_line has reported the missing line).

@@ -1,0 +1,430 @@
+// The whole program under injected faults. For each operation, every call that reaches the
+// system is made to fail in turn, once or from then on, each run in a fresh folder. After
+// every run: the process ended normally with no sanitizer report; no input has changed (an
+// input that is its own output holds its old bytes or exactly the converted ones); no file
+// has appeared that the operation does not make; every output is exactly right or its song
+// is named by an error diagnostic; and the status is the number of error diagnostics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <tuple>
+
+#include "fault_support.h"
+#include "tables/conversion_tables.h"
+
+namespace {
+
+// One song of a batch, with the names that its diagnostics may carry.
+struct Song {
+  std::string input;           // its path, as the program names it
+  std::string output;          // its output name ("" in listing mode)
+  std::string control_source;  // its control file and the one made of it ("" for none)
+  std::string control_target;
+  std::vector<std::string> files;  // the files that it writes
+  std::string listing_line = {};   // in listing mode, its line (taken from a clean run)
+};
+
+struct Operation {
+  std::vector<std::string> arguments;
+  std::function<void()> set_up;    // makes the inputs in the current folder
+  Files outputs;                   // every file written, as a clean run leaves it
+  std::set<std::string> in_place;  // inputs that are outputs too
+  std::vector<Song> songs;
+  std::string pattern;     // a failed search names it, and concerns every song
+  std::string table_file;  // so does a failed load of the tables
+  bool listing = false;
+  int clean_status = 0;
+};
+
+Bytes song(const std::string& control_file_name, std::uint32_t seed, bool large = false) {
+  SongSpec spec;
+  spec.title = "FAULT SONG " + std::to_string(seed);
+  spec.control_file_name = control_file_name;
+  spec.seed = seed;
+  // Large: more than one buffer of a stream and more than one chunk of the copy.
+  if (large) spec.track_body_bytes = 4000;
+  return make_sequence(spec);
+}
+
+Bytes with_trailer(Bytes bytes) {
+  const std::string trailer = "BYTES AFTER THE LAST TRACK";
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  return bytes;
+}
+
+Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
+  Bytes target = image;
+  target.resize(kControlImageSize);
+  convert_control_head(target.data(), tables);
+  return target;
+}
+
+void write_all(const Files& files) {
+  for (const auto& entry : files) write_file(entry.first, entry.second);
+}
+
+// ---- The operations ----
+
+// Two songs of another folder converted into the current one, over older files there.
+Operation conversion_elsewhere() {
+  const Bytes a = with_trailer(song("A.CM6", 1, true));
+  const Bytes b = song("B.CM6", 2);
+  const Bytes image_a = make_control_image(1);
+  const Bytes image_b = make_control_image(2);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a},
+               {"in/A.CM6", image_a},
+               {"in/B.RCP", b},
+               {"in/B.CM6", image_b},
+               {"B.RCP", Bytes(100000, 0x55)},
+               {"B.110", Bytes(10, 0x66)}});
+  };
+  op.outputs = {{"A.RCP", renamed(a, "A.110")},
+                {"A.110", converted_image(image_a)},
+                {"B.RCP", renamed(b, "B.110")},
+                {"B.110", converted_image(image_b)}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"A.RCP", "A.110"}},
+              {"IN/B.RCP", "B.RCP", "IN/B.CM6", "B.110", {"B.RCP", "B.110"}}};
+  op.pattern = "IN/*.RCP";
+  return op;
+}
+
+// Two songs of the current folder rewritten in place.
+Operation conversion_in_place() {
+  const Bytes a = with_trailer(song("A.CM6", 3, true));
+  const Bytes b = song("B.CM6", 4);
+  const Bytes image_a = make_control_image(3);
+  const Bytes image_b = make_control_image(4);
+  Operation op;
+  op.arguments = {"*"};
+  op.set_up = [=] {
+    write_all({{"A.RCP", a}, {"A.CM6", image_a}, {"B.RCP", b}, {"B.CM6", image_b}});
+  };
+  op.outputs = {{"A.RCP", renamed(a, "A.110")},
+                {"A.110", converted_image(image_a)},
+                {"B.RCP", renamed(b, "B.110")},
+                {"B.110", converted_image(image_b)}};
+  op.in_place = {"A.RCP", "B.RCP"};
+  op.songs = {{"A.RCP", "A.RCP", "A.CM6", "A.110", {"A.RCP", "A.110"}},
+              {"B.RCP", "B.RCP", "B.CM6", "B.110", {"B.RCP", "B.110"}}};
+  op.pattern = "*.RCP";
+  return op;
+}
+
+// Songs of another folder that reach the current one through links: a hard link and a
+// symbolic link are rewritten in place, and a copy onto a hard link is refused.
+Operation conversion_through_links() {
+  const Bytes a = with_trailer(song("A.CM6", 5, true));
+  const Bytes b = song("B.CM6", 6);
+  const Bytes c = song("C.110", 7, true);
+  const Bytes image_a = make_control_image(5);
+  const Bytes image_b = make_control_image(6);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a},
+               {"in/A.CM6", image_a},
+               {"in/B.RCP", b},
+               {"in/B.CM6", image_b},
+               {"in/C.RCP", c}});
+    link("in/A.RCP", "A.RCP");
+    symlink("in/B.RCP", "B.RCP");
+    link("in/C.RCP", "C.RCP");
+  };
+  op.outputs = {{"in/A.RCP", renamed(a, "A.110")},
+                {"A.RCP", renamed(a, "A.110")},
+                {"A.110", converted_image(image_a)},
+                {"in/B.RCP", renamed(b, "B.110")},
+                {"B.110", converted_image(image_b)}};
+  op.in_place = {"in/A.RCP", "A.RCP", "in/B.RCP"};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"in/A.RCP", "A.RCP", "A.110"}},
+              {"IN/B.RCP", "B.RCP", "IN/B.CM6", "B.110", {"in/B.RCP", "B.110"}},
+              {"IN/C.RCP", "C.RCP", "", "", {}}};
+  op.pattern = "IN/*.RCP";
+  op.clean_status = 1;  // C names a D-series control file already
+  return op;
+}
+
+// Songs for other modules copied unchanged from another folder, one over a longer file.
+Operation unchanged_copy() {
+  const Bytes a = song("A.110", 8, true);
+  const Bytes b = song("B.D20", 9);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a}, {"in/B.RCP", b}, {"A.RCP", Bytes(100000, 0x55)}});
+  };
+  op.outputs = {{"A.RCP", a}, {"B.RCP", b}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "", "", {"A.RCP"}}, {"IN/B.RCP", "B.RCP", "", "", {"B.RCP"}}};
+  op.pattern = "IN/*.RCP";
+  op.clean_status = 2;  // both are reported as copied unchanged
+  return op;
+}
+
+// Control files found without regard to case, longer than an image, or named by default.
+Operation control_file_conversion() {
+  const Bytes a = song("", 10);
+  const Bytes b = song("b.cm6", 11);
+  Bytes image_a = make_control_image(10);
+  const Bytes image_b = make_control_image(11);
+  const Bytes long_a = [&] {
+    Bytes bytes = image_a;
+    bytes.insert(bytes.end(), 500, 0x77);
+    return bytes;
+  }();
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a}, {"in/MT32.CM6", long_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
+  };
+  op.outputs = {{"A.RCP", renamed(a, "MT32.110")},
+                {"MT32.110", converted_image(image_a)},
+                {"B.RCP", renamed(b, "b.110")},
+                {"b.110", converted_image(image_b)}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/MT32.CM6", "MT32.110", {"A.RCP", "MT32.110"}},
+              {"IN/B.RCP", "B.RCP", "IN/b.CM6", "b.110", {"B.RCP", "b.110"}}};
+  op.pattern = "IN/*.RCP";
+  return op;
+}
+
+// The tables loaded from a table text, then two songs converted through them.
+Operation table_load() {
+  ConversionTables tables = builtin_conversion_tables;
+  tables.reverb_map[0] = 9;
+  tables.timbre_map[3] = TimbreMapEntry{70, -12};
+  for (std::uint8_t& entry : tables.rhythm_map) entry = static_cast<std::uint8_t>(127 - entry);
+  std::string text, err;
+  ConversionTables saved = conversion_tables;
+  conversion_tables = tables;
+  host_console_capture(&text, &err);
+  print_tables();
+  host_console_capture(nullptr, nullptr);
+  conversion_tables = saved;
+
+  const Bytes a = song("A.CM6", 12);
+  const Bytes b = song("B.CM6", 13);
+  const Bytes image_a = make_control_image(12);
+  const Bytes image_b = make_control_image(13);
+  Operation op;
+  op.arguments = {"-cT.TXT", "in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_file("T.TXT", text);
+    write_all({{"in/A.RCP", a}, {"in/A.CM6", image_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
+  };
+  op.outputs = {{"A.RCP", renamed(a, "A.110")},
+                {"A.110", converted_with(image_a, tables)},
+                {"B.RCP", renamed(b, "B.110")},
+                {"B.110", converted_with(image_b, tables)}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"A.RCP", "A.110"}},
+              {"IN/B.RCP", "B.RCP", "IN/B.CM6", "B.110", {"B.RCP", "B.110"}}};
+  op.pattern = "IN/*.RCP";
+  op.table_file = "T.TXT";
+  return op;
+}
+
+// The listing of two songs.
+Operation listing() {
+  const Bytes a = song("A.CM6", 14, true);
+  const Bytes b = song("B.GSD", 15);
+  Operation op;
+  op.arguments = {"-t", "in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a}, {"in/B.RCP", b}});
+  };
+  op.songs = {{"IN/A.RCP", "", "", "", {}}, {"IN/B.RCP", "", "", "", {}}};
+  op.pattern = "IN/*.RCP";
+  op.listing = true;
+  return op;
+}
+
+Operation operation_named(const std::string& name) {
+  if (name == "ConversionElsewhere") return conversion_elsewhere();
+  if (name == "ConversionInPlace") return conversion_in_place();
+  if (name == "ConversionThroughLinks") return conversion_through_links();
+  if (name == "UnchangedCopy") return unchanged_copy();
+  if (name == "ControlFileConversion") return control_file_conversion();
+  if (name == "TableLoad") return table_load();
+  return listing();
+}
+
+// Makes the inputs and sets the times of every folder back, so that each run makes the
+// same calls in the same order.
+void prepare(const Operation& op) {
+  op.set_up();
+  age_folder(".");
+  struct stat status;
+  if (lstat("in", &status) == 0 && S_ISDIR(status.st_mode)) age_folder("in");
+}
+
+// The codes with which the Parts report a file in the role it has for a song.
+const std::set<int> kInputCodes = {DIAG_NOT_FOUND, DIAG_SHORT_FILE, DIAG_NOT_MT32_SEQUENCE,
+                                   DIAG_ALREADY_D_SERIES, DIAG_NOT_COPIED};
+const std::set<int> kOutputCodes = {DIAG_CANNOT_OPEN, DIAG_CANNOT_WRITE, DIAG_OVERWRITE};
+const std::set<int> kSourceCodes = {DIAG_NOT_FOUND, DIAG_SHORT_FILE};
+const std::set<int> kTargetCodes = {DIAG_CANNOT_OPEN, DIAG_CANNOT_WRITE};
+
+// Whether a diagnostic about name with code fits the role of name in song.
+bool fits(const Song& song, const Report& report) {
+  const std::pair<const std::string*, const std::set<int>*> roles[] = {
+      {&song.input, &kInputCodes},
+      {&song.output, &kOutputCodes},
+      {&song.control_source, &kSourceCodes},
+      {&song.control_target, &kTargetCodes}};
+  for (const auto& role : roles) {
+    if (*role.first == report.name && role.second->count(report.code) == 1) return true;
+  }
+  return false;
+}
+
+// Whether a diagnostic about name with code concerns every song of the batch.
+bool concerns_all(const Operation& op, const Report& report) {
+  return (report.name == op.pattern && report.code == DIAG_NOT_FOUND) ||
+         (report.name == op.table_file && kSourceCodes.count(report.code) == 1);
+}
+
+bool song_reported(const Operation& op, const Song& song, const std::vector<Report>& errors) {
+  return std::any_of(errors.begin(), errors.end(), [&](const Report& report) {
+    return fits(song, report) || concerns_all(op, report);
+  });
+}
+
+// The checks after a run with a fault.
+void check_faulted_run(const Operation& op, const Files& before, const FaultRun& fault) {
+  const RunResult& run = fault.run;
+  ASSERT_GE(run.status, 0) << "the process did not exit normally\n" << run.err;
+  EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+  const std::vector<Report> errors = errors_in(run.out);
+  EXPECT_EQ(run.status, std::min<int>(static_cast<int>(errors.size()), 255)) << run.out;
+  // Every diagnostic, warnings included, is one that the Parts give for that file.
+  std::vector<Report> all = errors;
+  for (const Report& warning : reports_in(run.out, {DIAG_OVERWRITE, DIAG_NOT_COPIED})) {
+    all.push_back(warning);
+  }
+  for (const Report& report : all) {
+    const bool known = concerns_all(op, report) ||
+                       std::any_of(op.songs.begin(), op.songs.end(),
+                                   [&](const Song& song) { return fits(song, report); });
+    EXPECT_TRUE(known) << "diagnostic " << report.code << " about " << report.name;
+  }
+
+  const Files after = snapshot_folder(".");
+  for (const auto& entry : after) {
+    EXPECT_TRUE(before.count(entry.first) == 1 || op.outputs.count(entry.first) == 1)
+        << "stray file " << entry.first;
+  }
+  for (const auto& entry : before) {
+    auto found = after.find(entry.first);
+    if (found == after.end()) {
+      ADD_FAILURE() << "lost file " << entry.first;
+      continue;
+    }
+    auto output = op.outputs.find(entry.first);
+    if (op.in_place.count(entry.first) == 1) {
+      EXPECT_TRUE(found->second == entry.second || found->second == output->second)
+          << entry.first << " is neither its old content nor the converted one";
+    } else if (output == op.outputs.end()) {
+      EXPECT_TRUE(found->second == entry.second) << "input " << entry.first << " changed";
+    }
+  }
+  for (const Song& song : op.songs) {
+    bool right = song.listing_line.empty() || run.out.find(song.listing_line) != std::string::npos;
+    for (const std::string& path : song.files) {
+      auto found = after.find(path);
+      right = right && found != after.end() && found->second == op.outputs.at(path);
+    }
+    EXPECT_TRUE(right || song_reported(op, song, errors))
+        << "the song of " << song.input << " came out wrong without a report\n"
+        << run.out;
+  }
+}
+
+using SweepParam = std::tuple<std::string, bool>;
+
+class FaultLoop : public ::testing::TestWithParam<SweepParam> {};
+
+TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
+  Operation op = operation_named(std::get<0>(GetParam()));
+  const bool from_then_on = std::get<1>(GetParam());
+
+  // A clean run: its calls are the injection points, and its outputs what every run must
+  // leave or report.
+  Files before;
+  long calls = 0;
+  {
+    ScopedTempDir dir;
+    prepare(op);
+    before = snapshot_folder(".");
+    FaultRun clean = run_fault_program(op.arguments);
+    ASSERT_EQ(clean.run.status, op.clean_status) << clean.run.out;
+    ASSERT_FALSE(has_sanitizer_report(clean.run.err)) << clean.run.err;
+    ASSERT_GT(clean.calls, 0);
+    calls = clean.calls;
+    const Files after = snapshot_folder(".");
+    for (const auto& entry : op.outputs) {
+      ASSERT_TRUE(after.count(entry.first) == 1 && after.at(entry.first) == entry.second)
+          << entry.first << " of the clean run";
+    }
+    for (Song& song : op.songs) {
+      if (!op.listing) break;
+      const std::string& path = song.input;
+      const std::size_t at = clean.run.out.find(path + " ");
+      ASSERT_NE(at, std::string::npos) << clean.run.out;
+      song.listing_line = clean.run.out.substr(at, clean.run.out.find('\n', at) + 1 - at);
+    }
+  }
+
+  // The errno varies with the call and the mode, so that each call fails with two of them;
+  // the program takes no other turn for one than for another.
+  const int error_numbers[] = {EIO, ENOSPC, ENOMEM};
+  long reached = 0;
+  for (long nth = 1; nth <= calls + 1; ++nth) {
+    const int error_number = error_numbers[(nth + (from_then_on ? 1 : 0)) % 3];
+    SCOPED_TRACE((from_then_on ? "failing from call " : "failing call ") + std::to_string(nth) +
+                 " of " + std::to_string(calls) + " with errno " + std::to_string(error_number));
+    ScopedTempDir dir;
+    prepare(op);
+    FaultRun run =
+        run_fault_program(op.arguments, {fault_variable(nth, error_number, from_then_on)});
+    if (nth <= calls) {
+      // The calls before the nth are those of the clean run, so the nth is reached.
+      EXPECT_GE(run.calls, nth);
+      if (run.calls >= nth) ++reached;
+    } else {
+      // One past the last call: the run is the clean one.
+      EXPECT_EQ(run.calls, calls);
+      EXPECT_EQ(run.run.status, op.clean_status);
+    }
+    check_faulted_run(op, before, run);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(reached, calls);
+  std::cout << std::get<0>(GetParam()) << (from_then_on ? ", from then on: " : ", once: ")
+            << reached << " of " << calls << " host calls failed and reached\n";
+  RecordProperty("host_calls", static_cast<int>(calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeProgram, FaultLoop,
+    ::testing::Combine(::testing::Values("ConversionElsewhere", "ConversionInPlace",
+                                         "ConversionThroughLinks", "UnchangedCopy",
+                                         "ControlFileConversion", "TableLoad", "Listing"),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<SweepParam>& info) {
+      return std::get<0>(info.param) + (std::get<1>(info.param) ? "FromThenOn" : "Once");
+    });
+
+}  // namespace

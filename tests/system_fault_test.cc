@@ -1,0 +1,426 @@
+// End to end: real faults of the system, not injected ones. A full disk (/dev/full, and a
+// tiny tmpfs in a private mount namespace), targets that cannot be written (run with the
+// rights of an unprivileged user), folders where files are expected, and files that vanish
+// while the program runs. Each is reported, the inputs survive, and the next song is done.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "fault_support.h"
+
+namespace {
+
+const char kTitle[] = "SYSTEM FAULT SONG";
+
+Bytes song_naming(const std::string& control, std::uint32_t seed = 1, bool large = false) {
+  SongSpec spec;
+  spec.title = kTitle;
+  spec.control_file_name = control;
+  spec.seed = seed;
+  if (large) spec.track_body_bytes = 4000;
+  return make_sequence(spec);
+}
+
+// Whether bytes are where expected begins: what a full disk let through is right so far.
+bool is_prefix(const Bytes& bytes, const Bytes& expected) {
+  return bytes.size() <= expected.size() &&
+         std::equal(bytes.begin(), bytes.end(), expected.begin());
+}
+
+// ---- A full disk ----
+
+TEST(FullDisk, DevFullTargetsAreReportedAndTheBatchGoesOn) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "/dev/full cannot be opened for writing here (it may be for root only)";
+  }
+  ScopedTempDir dir;
+  mkdir("in", 0755);
+  const Bytes a = song_naming("A.CM6", 1, true);
+  const Bytes b = song_naming("B.110", 2, true);
+  const Bytes c = song_naming("C.CM6", 3);
+  const Bytes image_a = make_control_image(1);
+  const Bytes image_c = make_control_image(3);
+  write_file("in/A.RCP", a);
+  write_file("in/A.CM6", image_a);
+  write_file("in/B.RCP", b);
+  write_file("in/C.RCP", c);
+  write_file("in/C.CM6", image_c);
+  for (const char* full : {"A.RCP", "A.110", "B.RCP"}) ASSERT_EQ(symlink("/dev/full", full), 0);
+  const Files before = snapshot_folder(".");
+
+  RunResult run = run_kavo({"in/*"});
+
+  expect_run(
+      run,
+      search_line("IN/*.RCP", 3) + file_block("IN/A.RCP", "A.CM6", kTitle) + control_line("A") +
+          message(DIAG_CANNOT_WRITE, "A.110") + message(DIAG_CANNOT_WRITE, "A.110") + track_line() +
+          message(DIAG_CANNOT_WRITE, "A.RCP") + file_block("IN/B.RCP", "B.110", kTitle) +
+          message(DIAG_ALREADY_D_SERIES, "IN/B.RCP") + message(DIAG_CANNOT_WRITE, "B.RCP") +
+          file_block("IN/C.RCP", "C.CM6", kTitle) + control_line("C") + track_line() + finished(),
+      banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
+          error_escapes(),
+      5);
+  Files expected = before;
+  expected["C.RCP"] = renamed(c, "C.110");
+  expected["C.110"] = converted_image(image_c);
+  expect_files(expected);
+}
+
+// A tmpfs of a few KB, mounted in a mount namespace of the child's own, so that nothing is
+// left mounted whatever happens.
+constexpr char kTinyDiskOptions[] = "size=64k";
+constexpr int kCannotMount = 126;
+
+bool enter_tiny_disk(const std::string& mount_point) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", mount_point.c_str(), "tmpfs", 0, kTinyDiskOptions) == 0 &&
+         chdir(mount_point.c_str()) == 0;
+}
+
+// Whether this process may mount a tmpfs in a namespace of its own; why not, if not.
+bool tiny_disk_possible(std::string* why) {
+  ScopedTempDir probe;
+  const std::string mount_point = probe.path;
+  pid_t child = fork();
+  if (child == 0) _exit(enter_tiny_disk(mount_point) ? 0 : errno);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  *why = std::strerror(WIFEXITED(status) ? WEXITSTATUS(status) : EPERM);
+  return false;
+}
+
+class TinyDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!tiny_disk_possible(&why)) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted in a private mount namespace here: " << why;
+    }
+    mkdir("in", 0755);
+    mkdir("disk", 0755);
+    mkdir("after", 0755);
+  }
+  // Runs a shell on the tiny disk: prepare (a command), then the disk is filled up, then kavo
+  // runs with arguments; the files left on the disk are copied to after/.
+  RunResult run_on_full_disk(const std::string& prepare, const std::vector<std::string>& args) {
+    const std::string script = prepare +
+                               " && cat /dev/zero > FILLER 2>/dev/null;"
+                               " \"$KAVO\" \"$@\"; status=$?; rm -f FILLER;"
+                               " cp * ../after/ 2>/dev/null; exit $status";
+    std::vector<std::string> words = {"-c", script, "sh"};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string mount_point = dir.path + "/disk";
+    RunResult run = run_program("/bin/sh", words, {std::string("KAVO=") + KAVO_BINARY}, [=] {
+      if (!enter_tiny_disk(mount_point)) _exit(kCannotMount);
+    });
+    EXPECT_NE(run.status, kCannotMount);
+    return run;
+  }
+
+  ScopedTempDir dir;
+};
+
+TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
+  const Bytes song = song_naming("SONG.CM6", 4);
+  const Bytes image = make_control_image(4);
+  write_file("in/SONG.RCP", song);
+  write_file("in/SONG.CM6", image);
+
+  RunResult run = run_on_full_disk("cp ../in/SONG.RCP ../in/SONG.CM6 .", {"song"});
+
+  // Rewriting in place takes no new room; the new control file finds none.
+  expect_run(run,
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+                 control_line("SONG") + message(DIAG_CANNOT_WRITE, "SONG.110") +
+                 message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_OVERWRITE, "SONG.RCP") +
+                 track_line() + finished(),
+             banner() + error_escapes() + error_escapes() + warning_escapes(), 2);
+  EXPECT_TRUE(read_file("after/SONG.RCP") == renamed(song, "SONG.110"));
+  EXPECT_TRUE(read_file("after/SONG.CM6") == image);
+  EXPECT_TRUE(is_prefix(read_file("after/SONG.110"), converted_image(image)));
+  EXPECT_EQ(snapshot_folder("after").size(), 3u);
+}
+
+TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
+  const Bytes copied = song_naming("D.110", 5, true);
+  const Bytes song = song_naming("SONG.CM6", 6, true);
+  const Bytes image = make_control_image(6);
+  write_file("in/D.RCP", copied);
+  write_file("in/SONG.RCP", song);
+  write_file("in/SONG.CM6", image);
+  const Files before = snapshot_folder("in");
+
+  RunResult run = run_on_full_disk("true", {"../in/*"});
+
+  expect_run(run,
+             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.110", kTitle) +
+                 message(DIAG_ALREADY_D_SERIES, "../IN/D.RCP") +
+                 message(DIAG_CANNOT_WRITE, "D.RCP") +
+                 file_block("../IN/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                 message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_CANNOT_WRITE, "SONG.110") +
+                 track_line() + message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
+                 error_escapes(),
+             5);
+  EXPECT_TRUE(snapshot_folder("in") == before);
+  EXPECT_TRUE(is_prefix(read_file("after/D.RCP"), copied));
+  EXPECT_TRUE(is_prefix(read_file("after/SONG.RCP"), renamed(song, "SONG.110")));
+  EXPECT_TRUE(is_prefix(read_file("after/SONG.110"), converted_image(image)));
+  EXPECT_EQ(snapshot_folder("after").size(), 3u);
+}
+
+// ---- Targets that cannot be written ----
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropRights = 125;
+
+// In the child: as root, take the rights of an unprivileged user, whom the files below do
+// not let write; as anyone else, keep the rights, which are no greater.
+std::function<void()> unprivileged() {
+  return [] {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      _exit(kCannotDropRights);
+    }
+    if (access(KAVO_BINARY, X_OK) != 0) _exit(kCannotDropRights);
+  };
+}
+
+class Unwritable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The unprivileged user must be able to reach and read everything.
+    chmod(dir.path.c_str(), 0755);
+    mkdir("in", 0755);
+  }
+  RunResult run_as_unprivileged(const std::string& folder, const std::vector<std::string>& args) {
+    EXPECT_EQ(chdir(folder.c_str()), 0);
+    RunResult run = run_program(KAVO_BINARY, args, {}, unprivileged());
+    EXPECT_EQ(chdir(dir.path.c_str()), 0);
+    return run;
+  }
+  bool skipped(const RunResult& run) { return run.status == kCannotDropRights && run.out.empty(); }
+
+  ScopedTempDir dir;
+};
+
+TEST_F(Unwritable, FolderThatCannotBeWrittenIsReportedForEveryOutput) {
+  write_file("in/D.RCP", song_naming("D.D20"));
+  write_file("in/SONG.RCP", song_naming("SONG.CM6"));
+  write_file("in/SONG.CM6", make_control_image(7));
+  mkdir("locked", 0555);
+  const Files before = snapshot_folder(".");
+
+  RunResult run = run_as_unprivileged("locked", {"../in/*"});
+  if (skipped(run)) GTEST_SKIP() << "the rights of an unprivileged user cannot be taken here";
+
+  expect_run(run,
+             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
+                 message(DIAG_CANNOT_WRITE, "D.RCP") +
+                 file_block("../IN/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                 message(DIAG_CANNOT_OPEN, "SONG.110") + message(DIAG_CANNOT_OPEN, "SONG.RCP") +
+                 finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
+  EXPECT_TRUE(snapshot_folder(".") == before);
+}
+
+TEST_F(Unwritable, ReadOnlyFilesAreNeitherRewrittenNorReplaced) {
+  const Bytes song = song_naming("SONG.CM6");
+  const Bytes image = make_control_image(8);
+  const Bytes old_copy(500, 0x44);
+  mkdir("open", 0755);
+  ASSERT_EQ(chmod("open", 0777), 0);  // writable for everyone, whatever the umask
+  write_file("open/SONG.RCP", song);
+  write_file("open/SONG.CM6", image);
+  write_file("open/D.RCP", old_copy);
+  write_file("in/D.RCP", song_naming("D.D20"));
+  for (const char* path : {"open/SONG.RCP", "open/D.RCP"}) ASSERT_EQ(chmod(path, 0444), 0);
+  const Files before = snapshot_folder(".");
+
+  RunResult in_place = run_as_unprivileged("open", {"song"});
+  if (skipped(in_place)) GTEST_SKIP() << "the rights of an unprivileged user cannot be taken here";
+  RunResult copy = run_as_unprivileged("open", {"../in/d"});
+
+  expect_run(in_place,
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+                 control_line("SONG") + message(DIAG_OVERWRITE, "SONG.RCP") +
+                 message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished(),
+             banner() + warning_escapes() + error_escapes(), 1);
+  expect_run(copy,
+             search_line("../IN/D.RCP", 1) + file_block("../IN/D.RCP", "D.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
+                 message(DIAG_CANNOT_WRITE, "D.RCP") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  Files expected = before;
+  expected["open/SONG.110"] = converted_image(image);
+  expect_files(expected);
+}
+
+// A folder that cannot be read may hold songs: the search that fails there is reported, not
+// taken for a folder without songs.
+TEST_F(Unwritable, FolderThatCannotBeReadIsReported) {
+  write_file("in/SONG.RCP", song_naming("SONG.D20"));
+  ASSERT_EQ(chmod("in", 0311), 0);  // it may be passed through, but not listed
+  mkdir("out", 0777);
+  ASSERT_EQ(chmod("out", 0777), 0);
+
+  RunResult run = run_as_unprivileged("out", {"../in/*"});
+  ASSERT_EQ(chmod("in", 0755), 0);
+  if (skipped(run)) GTEST_SKIP() << "the rights of an unprivileged user cannot be taken here";
+
+  const std::string pattern = "../IN/*.RCP";
+  expect_run(run,
+             to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") +
+                 message(DIAG_NOT_FOUND, pattern) + "0" + to_sjis("個のファイルがあります。\n") +
+                 finished(),
+             banner() + error_escapes(), 1);
+  expect_files({{"in/SONG.RCP", song_naming("SONG.D20")}});
+}
+
+// ---- Folders where files are expected ----
+
+class Folders : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST_F(Folders, FolderNamedLikeAnInputIsNoFile) {
+  const Bytes song = song_naming("B.CM6");
+  mkdir("in", 0755);
+  mkdir("in/A.RCP", 0755);  // no song: the search passes it over
+  mkdir("in/B.CM6", 0755);  // no control file: it cannot be opened
+  mkdir("TABLES", 0755);    // no table text: it cannot be opened either
+  write_file("in/B.RCP", song);
+
+  RunResult run = run_kavo({"in/*"});
+  RunResult tables = run_kavo({"-cTABLES", "in/*"});
+
+  expect_run(run,
+             search_line("IN/*.RCP", 1) + file_block("IN/B.RCP", "B.CM6", kTitle) +
+                 control_line("B") + message(DIAG_NOT_FOUND, "IN/B.CM6") + track_line() +
+                 finished(),
+             banner() + error_escapes(), 1);
+  expect_run(tables, message(DIAG_NOT_FOUND, "TABLES"), banner() + error_escapes(), 1);
+  expect_files({{"in/B.RCP", song}, {"B.RCP", renamed(song, "B.110")}});
+}
+
+TEST_F(Folders, FolderInThePlaceOfAnOutputIsReported) {
+  const Bytes converted = song_naming("B.CM6");
+  const Bytes copied = song_naming("C.D20");
+  const Bytes image = make_control_image(9);
+  mkdir("in", 0755);
+  write_file("in/B.RCP", converted);
+  write_file("in/B.CM6", image);
+  write_file("in/C.RCP", copied);
+  for (const char* output : {"B.RCP", "B.110", "C.RCP"}) mkdir(output, 0755);
+
+  RunResult run = run_kavo({"in/*"});
+
+  expect_run(run,
+             search_line("IN/*.RCP", 2) + file_block("IN/B.RCP", "B.CM6", kTitle) +
+                 control_line("B") + message(DIAG_CANNOT_OPEN, "B.110") +
+                 message(DIAG_CANNOT_OPEN, "B.RCP") + file_block("IN/C.RCP", "C.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "IN/C.RCP") + message(DIAG_CANNOT_WRITE, "C.RCP") +
+                 finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
+  expect_files({{"in/B.RCP", converted}, {"in/B.CM6", image}, {"in/C.RCP", copied}});
+}
+
+// ---- Files that vanish while the program runs ----
+
+// The song, or its control file, is removed just before each call in turn that a clean run
+// makes. Whenever that happens, the song is converted right or reported, and the other song
+// of the batch comes out right.
+class Vanishing : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Vanishing, FileRemovedBeforeAnyCallIsReportedOrHarmless) {
+  const std::string vanishing = GetParam();
+  const Bytes a = song_naming("A.CM6", 10);
+  const Bytes b = song_naming("B.CM6", 11);
+  const Bytes image_a = make_control_image(10);
+  const Bytes image_b = make_control_image(11);
+  auto set_up = [&] {
+    mkdir("in", 0755);
+    write_file("in/A.RCP", a);
+    write_file("in/A.CM6", image_a);
+    write_file("in/B.RCP", b);
+    write_file("in/B.CM6", image_b);
+    age_folder(".");
+    age_folder("in");
+  };
+  const Files outputs_a = {{"A.RCP", renamed(a, "A.110")}, {"A.110", converted_image(image_a)}};
+  const Files outputs_b = {{"B.RCP", renamed(b, "B.110")}, {"B.110", converted_image(image_b)}};
+  const std::vector<std::string> names_a = {"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110"};
+
+  long calls = 0;
+  {
+    ScopedTempDir dir;
+    set_up();
+    calls = run_fault_program({"in/*"}).calls;
+    ASSERT_GT(calls, 0);
+  }
+  {
+    bool between_search_and_open = false;
+    for (long nth = 1; nth <= calls; ++nth) {
+      SCOPED_TRACE(vanishing + " removed before call " + std::to_string(nth));
+      ScopedTempDir dir;
+      set_up();
+      FaultRun fault = run_fault_program(
+          {"in/*"}, {"KAVO_TEST_REMOVE=" + std::to_string(nth) + "," + vanishing});
+      const RunResult& run = fault.run;
+      ASSERT_GE(run.status, 0) << run.err;
+      EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+      const std::vector<Report> errors = errors_in(run.out);
+      EXPECT_EQ(run.status, static_cast<int>(errors.size())) << run.out;
+
+      const Files after = snapshot_folder(".");
+      bool a_right = true;
+      for (const auto& output : outputs_a) {
+        a_right =
+            a_right && after.count(output.first) == 1 && after.at(output.first) == output.second;
+      }
+      bool a_reported = std::any_of(errors.begin(), errors.end(), [&](const Report& report) {
+        return std::find(names_a.begin(), names_a.end(), report.name) != names_a.end();
+      });
+      // Gone before the search read the folder, the song is simply not there.
+      const bool a_found = run.out.find(search_line("IN/*.RCP", 2)) != std::string::npos;
+      const bool a_absent = !a_found && after.count("A.RCP") == 0 && after.count("A.110") == 0;
+      EXPECT_TRUE(a_right || a_reported || a_absent) << run.out;
+      for (const auto& output : outputs_b) {
+        EXPECT_TRUE(after.count(output.first) == 1 && after.at(output.first) == output.second)
+            << output.first;
+      }
+      for (const auto& entry : after) {
+        EXPECT_TRUE(entry.first.rfind("in/", 0) == 0 || outputs_a.count(entry.first) == 1 ||
+                    outputs_b.count(entry.first) == 1)
+            << "stray file " << entry.first;
+      }
+      between_search_and_open =
+          between_search_and_open ||
+          run.out.find(search_line("IN/*.RCP", 2) + message(DIAG_NOT_FOUND, "IN/A.RCP")) !=
+              std::string::npos;
+    }
+    if (vanishing == "in/A.RCP") {
+      EXPECT_TRUE(between_search_and_open) << "no run removed the song after it was found";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SongAndControlFile, Vanishing, ::testing::Values("in/A.RCP", "in/A.CM6"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "in/A.RCP" ? std::string("Song")
+                                                           : std::string("ControlFile");
+                         });
+
+}  // namespace
