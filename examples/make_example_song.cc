@@ -23,8 +23,8 @@ bool write_whole(const std::string& path, const Bytes& bytes) {
 
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? std::string(argv[1]) + "/" : "";
-  SongSpec spec = example_song_spec();
-  bool ok = write_whole(folder + "EXAMPLE.RCP", make_sequence(spec)) &&
-            write_whole(folder + "EXAMPLE.CM6", make_control_image(spec.seed));
+  SongSpec recipe = example_song_spec();
+  bool ok = write_whole(folder + "EXAMPLE.RCP", make_sequence(recipe)) &&
+            write_whole(folder + "EXAMPLE.CM6", make_control_image(recipe.seed));
   return ok ? 0 : 1;
 }

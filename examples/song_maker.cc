@@ -52,33 +52,33 @@ void append_track(Bytes* song, Noise* noise, int number, std::size_t body) {
   for (std::size_t i = 0; i < body; ++i) song->push_back(next_below(noise, 128));
 }
 
-Bytes make_header(const SongSpec& spec, Noise* noise) {
+Bytes make_header(const SongSpec& recipe, Noise* noise) {
   Bytes song(kSequenceHeaderSize);
   for (unsigned char& byte : song) byte = next_below(noise, 256);
   put_text(&song, 0, kTitleOffset, kSequenceSignature, 0);
-  put_text(&song, kTitleOffset, kTitleSize, spec.title, 0);
+  put_text(&song, kTitleOffset, kTitleSize, recipe.title, 0);
   put_text(&song, kMarkerOffset, kMarkerSize, "", 0);
-  put_text(&song, kControlFileNameOffset, kControlFileNameSize, spec.control_file_name, ' ');
+  put_text(&song, kControlFileNameOffset, kControlFileNameSize, recipe.control_file_name, ' ');
   return song;
 }
 
 }  // namespace
 
-Bytes make_sequence(const SongSpec& spec) {
-  Noise noise = noise_from(spec.seed);
-  Bytes song = make_header(spec, &noise);
+Bytes make_sequence(const SongSpec& recipe) {
+  Noise noise = noise_from(recipe.seed);
+  Bytes song = make_header(recipe, &noise);
   std::size_t body =
-      std::min(spec.track_body_bytes / kTrackUnitBytes * kTrackUnitBytes, kLargestTrackBody);
-  for (int track = 1; track <= spec.track_count; ++track) {
+      std::min(recipe.track_body_bytes / kTrackUnitBytes * kTrackUnitBytes, kLargestTrackBody);
+  for (int track = 1; track <= recipe.track_count; ++track) {
     append_track(&song, &noise, track, body);
   }
   return song;
 }
 
-Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes) {
+Bytes make_sequence_of_size(const SongSpec& recipe, std::size_t total_bytes) {
   std::size_t tracks_bytes = total_bytes > kSequenceHeaderSize ? total_bytes - kSequenceHeaderSize
                                                                : kTrackCount * kTrackHeadBytes;
-  SongSpec sized = spec;
+  SongSpec sized = recipe;
   sized.track_count = kTrackCount;
   sized.track_body_bytes = tracks_bytes / kTrackCount > kTrackHeadBytes
                                ? tracks_bytes / kTrackCount - kTrackHeadBytes
@@ -130,10 +130,10 @@ Bytes make_control_image(std::uint32_t seed) {
 SongSpec example_song_spec() {
   constexpr std::uint32_t kExampleSeed = 1993;
   constexpr std::size_t kExampleTrackBody = 96;
-  SongSpec spec;
-  spec.title = "KAVO EXAMPLE SONG";
-  spec.control_file_name = "EXAMPLE.CM6";
-  spec.track_body_bytes = kExampleTrackBody;
-  spec.seed = kExampleSeed;
-  return spec;
+  SongSpec recipe;
+  recipe.title = "KAVO EXAMPLE SONG";
+  recipe.control_file_name = "EXAMPLE.CM6";
+  recipe.track_body_bytes = kExampleTrackBody;
+  recipe.seed = kExampleSeed;
+  return recipe;
 }

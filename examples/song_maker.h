@@ -18,16 +18,16 @@ struct SongSpec {
   std::uint32_t seed = 1;             // varies the track contents
 };
 
-// A sequence file: a 1414-byte header naming spec's title and control file, then
-// spec.track_count track blocks.
-Bytes make_sequence(const SongSpec& spec);
+// A sequence file: a 1414-byte header naming recipe's title and control file, then
+// recipe.track_count track blocks.
+Bytes make_sequence(const SongSpec& recipe);
 // A sequence file of about total_bytes bytes with 18 well-formed track blocks.
-Bytes make_sequence_of_size(const SongSpec& spec, std::size_t total_bytes);
+Bytes make_sequence_of_size(const SongSpec& recipe, std::size_t total_bytes);
 // An MT-32 control image of 22,601 bytes whose every field holds a plausible value, varied
 // by seed; bytes outside the fields are filled from seed too.
 Bytes make_control_image(std::uint32_t seed);
 
-// The bundled example song: EXAMPLE.RCP naming EXAMPLE.CM6, made from this spec, and the
+// The bundled example song: EXAMPLE.RCP naming EXAMPLE.CM6, made from this recipe, and the
 // control image made from its seed.
 SongSpec example_song_spec();
 

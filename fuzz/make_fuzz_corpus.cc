@@ -47,10 +47,10 @@ Bytes cut(Bytes bytes, std::size_t size) {
 }
 
 Bytes song_naming(const char* control_file_name) {
-  SongSpec spec;
-  spec.control_file_name = control_file_name;
-  spec.track_body_bytes = kSmallTrackBody;
-  return make_sequence(spec);
+  SongSpec recipe;
+  recipe.control_file_name = control_file_name;
+  recipe.track_body_bytes = kSmallTrackBody;
+  return make_sequence(recipe);
 }
 
 bool write_control_seeds(const std::string& folder) {

@@ -11,11 +11,11 @@ namespace {
 const char kTitle[] = "E2E SONG";
 
 Bytes song_naming(const std::string& control, int tracks = 18) {
-  SongSpec spec;
-  spec.title = kTitle;
-  spec.control_file_name = control;
-  spec.track_count = tracks;
-  return make_sequence(spec);
+  SongSpec recipe;
+  recipe.title = kTitle;
+  recipe.control_file_name = control;
+  recipe.track_count = tracks;
+  return make_sequence(recipe);
 }
 
 // /dev/full stands for a full disk; on some systems only root may open it.

@@ -155,9 +155,9 @@ TEST_F(OptionsTest, BundledExampleConverts) {
 }
 
 TEST(ExampleSongTest, GeneratorMakesTheBundledFiles) {
-  SongSpec spec = example_song_spec();
-  EXPECT_TRUE(make_sequence(spec) == read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP"));
-  EXPECT_TRUE(make_control_image(spec.seed) ==
+  SongSpec recipe = example_song_spec();
+  EXPECT_TRUE(make_sequence(recipe) == read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP"));
+  EXPECT_TRUE(make_control_image(recipe.seed) ==
               read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.CM6"));
 }
 

@@ -54,13 +54,13 @@ TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
 }
 
 TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
-  SongSpec spec;
-  spec.title = to_sjis("テスト曲") + "\xff";  // the last byte is no code page 932 character
-  spec.control_file_name = "SONG.CM6";
-  Bytes in_place = make_sequence(spec);
+  SongSpec recipe;
+  recipe.title = to_sjis("テスト曲") + "\xff";  // the last byte is no code page 932 character
+  recipe.control_file_name = "SONG.CM6";
+  Bytes in_place = make_sequence(recipe);
   write_file("SONG.RCP", in_place);
-  spec.control_file_name = "D.110";
-  Bytes d_series = make_sequence(spec);
+  recipe.control_file_name = "D.110";
+  Bytes d_series = make_sequence(recipe);
   write_file("D.RCP", d_series);
 
   RunResult run = run_kavo({"*"}, {kUtf8});
@@ -88,10 +88,10 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
 
 TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
   mkdir("曲", 0755);
-  SongSpec spec;
-  spec.title = to_sjis("日本語の題名");  // 12 bytes, 12 columns
-  spec.control_file_name = "DEMO.CM6";
-  Bytes song = make_sequence(spec);
+  SongSpec recipe;
+  recipe.title = to_sjis("日本語の題名");  // 12 bytes, 12 columns
+  recipe.control_file_name = "DEMO.CM6";
+  Bytes song = make_sequence(recipe);
   write_file("曲/DEMO.RCP", song);
   long size = static_cast<long>(song.size());
   char size_field[16];

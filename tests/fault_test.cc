@@ -43,13 +43,13 @@ struct Operation {
 };
 
 Bytes song(const std::string& control_file_name, std::uint32_t seed, bool large = false) {
-  SongSpec spec;
-  spec.title = "FAULT SONG " + std::to_string(seed);
-  spec.control_file_name = control_file_name;
-  spec.seed = seed;
+  SongSpec recipe;
+  recipe.title = "FAULT SONG " + std::to_string(seed);
+  recipe.control_file_name = control_file_name;
+  recipe.seed = seed;
   // Large: more than one buffer of a stream and more than one chunk of the copy.
-  if (large) spec.track_body_bytes = 4000;
-  return make_sequence(spec);
+  if (large) recipe.track_body_bytes = 4000;
+  return make_sequence(recipe);
 }
 
 Bytes with_trailer(Bytes bytes) {

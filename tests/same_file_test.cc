@@ -16,11 +16,11 @@ namespace {
 const char kTitle[] = "SAME FILE SONG";
 
 Bytes song_naming(const std::string& control) {
-  SongSpec spec;
-  spec.title = kTitle;
-  spec.control_file_name = control;
-  spec.track_body_bytes = 4000;  // more than a stream buffer: the copy runs in several parts
-  Bytes bytes = make_sequence(spec);
+  SongSpec recipe;
+  recipe.title = kTitle;
+  recipe.control_file_name = control;
+  recipe.track_body_bytes = 4000;  // more than a stream buffer: the copy runs in several parts
+  Bytes bytes = make_sequence(recipe);
   const std::string trailer = "AFTER THE LAST TRACK";
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   return bytes;

@@ -21,12 +21,12 @@ namespace {
 const char kTitle[] = "SYSTEM FAULT SONG";
 
 Bytes song_naming(const std::string& control, std::uint32_t seed = 1, bool large = false) {
-  SongSpec spec;
-  spec.title = kTitle;
-  spec.control_file_name = control;
-  spec.seed = seed;
-  if (large) spec.track_body_bytes = 4000;
-  return make_sequence(spec);
+  SongSpec recipe;
+  recipe.title = kTitle;
+  recipe.control_file_name = control;
+  recipe.seed = seed;
+  if (large) recipe.track_body_bytes = 4000;
+  return make_sequence(recipe);
 }
 
 // Whether bytes are where expected begins: what a full disk let through is right so far.
