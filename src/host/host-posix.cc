@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <new>
 #include <string>
@@ -133,6 +134,11 @@ long long nanoseconds(const struct timespec& time) {
   return static_cast<long long>(time.tv_sec) * kNsPerSecond + time.tv_nsec;
 }
 
+// Names in blocks rather than in one array: a list that grows never needs a second copy of
+// itself beside it, which for a folder of tens of thousands of names would double the
+// memory of the batch that fills it.
+using NameList = std::deque<std::string>;
+
 // The names of one folder, sorted by their case-folded form and then by bytes, so that the
 // case variants of a name stand together, the byte-wise first of them in front. Names that
 // this process creates go to a small second list first, so that a batch that makes many
@@ -141,8 +147,8 @@ struct FolderListing {
   struct timespec mtime;  // the folder's times when the listing was last known to be right;
   struct timespec ctime;  // the second tells a new folder that reuses an inode and a time
   bool racy;              // read too soon after a change to be trusted by its time alone
-  std::vector<std::string> names;
-  std::vector<std::string> added;
+  NameList names;
+  NameList added;
 };
 
 // Size of the list of created names at which it is merged into the main list.
@@ -178,7 +184,7 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 }
 
 // Reads the names of a folder; 0 or the errno of the failing call.
-int read_folder(const std::string& folder, std::vector<std::string>* names) {
+int read_folder(const std::string& folder, NameList* names) {
   if (host_fault_point()) return errno;
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return errno;
@@ -241,7 +247,7 @@ FolderListing* folder_listing(const std::string& folder, FolderKey* key, int* er
 
 // The first name of a sorted list that equals name ignoring case, or name itself when it
 // is there; null when there is none.
-const std::string* find_in(const std::vector<std::string>& names, const std::string& name) {
+const std::string* find_in(const NameList& names, const std::string& name) {
   auto first = std::lower_bound(names.begin(), names.end(), name,
                                 [](const std::string& entry, const std::string& key) {
                                   return compare_folded(entry, key) < 0;
@@ -281,14 +287,12 @@ void note_created(const std::string& folder, const FolderKey& key, const std::st
   auto place = std::lower_bound(listing.added.begin(), listing.added.end(), name, listing_order);
   if (place == listing.added.end() || *place != name) listing.added.insert(place, name);
   if (listing.added.size() >= kAddedMergeSize) {
-    std::vector<std::string> merged;
-    merged.reserve(listing.names.size() + listing.added.size());
-    std::merge(std::make_move_iterator(listing.names.begin()),
-               std::make_move_iterator(listing.names.end()),
-               std::make_move_iterator(listing.added.begin()),
-               std::make_move_iterator(listing.added.end()), std::back_inserter(merged),
-               listing_order);
-    listing.names.swap(merged);
+    // Merged in place, with a buffer of the short list's size only.
+    const std::size_t listed = listing.names.size();
+    std::move(listing.added.begin(), listing.added.end(), std::back_inserter(listing.names));
+    std::inplace_merge(listing.names.begin(),
+                       listing.names.begin() + static_cast<std::ptrdiff_t>(listed),
+                       listing.names.end(), listing_order);
     listing.added.clear();
   }
   listing.mtime = status.st_mtim;
@@ -1096,7 +1100,7 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   HostSearch* search = data->state.get();
   if (search == nullptr) return end_search(data, ENOMEM);
   search->folder = resolved;
-  for (const std::vector<std::string>* names : {&listing->names, &listing->added}) {
+  for (const NameList* names : {&listing->names, &listing->added}) {
     for (const std::string& name : *names) {
       if (name.empty() || name[0] == '.' || name.size() >= kHostPathSize) continue;
       if (host_wildcard_match(last.c_str(), name.c_str())) search->names.push_back(name);

@@ -292,6 +292,26 @@ TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
   EXPECT_EQ(read_stream("OUT/b.110"), "b");
 }
 
+TEST(HostPaths, ManyCreatedNamesAreFoundWhateverTheirCase) {
+  ScopedTempDir temp;
+  make_folder("out");
+  // More than the created names that are held apart from the folder's listing, so that
+  // they are merged into it.
+  constexpr int kFiles = 1100;
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_TRUE(write_stream("out/f" + std::to_string(i) + ".rcp", "wb", std::to_string(i)));
+  }
+  EXPECT_EQ(read_stream("OUT/F0.RCP"), "0");
+  EXPECT_EQ(read_stream("OUT/F1099.RCP"), "1099");
+  // A file made in another case of letters is the one that is there.
+  EXPECT_TRUE(write_stream("OUT/F5.RCP", "wb", "again"));
+  EXPECT_EQ(read_text("out/f5.rcp"), "again");
+  EXPECT_FALSE(file_exists("out/F5.RCP"));
+  const std::vector<std::string> found = search("out/F1*.RCP");
+  EXPECT_EQ(found.size(), 211u);  // f1, f10 to f19, f100 to f199 and f1000 to f1099, once each
+  EXPECT_EQ(found.front(), "f1.rcp:1");
+}
+
 // ---- Absolute paths and same_file ----
 
 TEST(HostPaths, AbsolutePathsResolveWhatExistsAndNormaliseTheRest) {
