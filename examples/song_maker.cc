@@ -5,7 +5,11 @@
 #include <algorithm>
 
 #include "control/control_image.h"
+#include "control/control_conversion.h"
 #include "sequence/sequence_header.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_listing.h"
+#include "sequence/file_copy.h"
 
 namespace {
 

@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "control/control_image.h"
-#include "driver/diagnostics.h"
+#include "control/control_conversion.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
+#include "util/path.h"
+#include "util/text.h"
 #include "fuzz_support.h"
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 
 namespace {
 

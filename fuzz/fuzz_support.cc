@@ -13,9 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
+#include "util/path.h"
+#include "util/text.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "e2e_support.h"
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 
 namespace {
 

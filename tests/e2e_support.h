@@ -8,8 +8,17 @@
 #include <string>
 
 #include "control/control_image.h"
-#include "driver/diagnostics.h"
+#include "control/control_conversion.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
+#include "util/path.h"
+#include "util/text.h"
 #include "sequence/sequence_header.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_listing.h"
+#include "sequence/file_copy.h"
 #include "test_support.h"
 
 using Files = std::map<std::string, Bytes>;

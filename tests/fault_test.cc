@@ -17,6 +17,7 @@
 
 #include "fault_support.h"
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 
 namespace {
 

@@ -15,7 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
+#include "util/path.h"
+#include "util/text.h"
 #include "host/host.h"
 
 namespace {

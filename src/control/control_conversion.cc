@@ -1,11 +1,14 @@
 // The conversion of an MT-32 control image into a D-110 one: the head is translated in
 // memory through the conversion tables, the tail is copied unchanged.
+#include "control/control_conversion.h"
+
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
+#include "base/diagnostics.h"
 #include "control/control_image.h"
-#include "driver/diagnostics.h"
+#include "host/host.h"
 
 const char target_device_label[] = "D-110";
 static_assert(sizeof target_device_label - 1 == kDeviceLabelSize,

@@ -1,11 +1,8 @@
-// Control files: the 22,601-byte memory image shared by .CM6 (MT-32) and .110 (D-110) files,
-// and the conversion of one into the other through the conversion tables.
+// The layout of the 22,601-byte control image shared by .CM6 (MT-32) and .110 (D-110) files.
 #ifndef KAVO_CONTROL_CONTROL_IMAGE_H_
 #define KAVO_CONTROL_CONTROL_IMAGE_H_
 
 #include <cstddef>
-
-#include "tables/conversion_tables.h"
 
 // Image: head (20,020, converted in memory), tail (2,581, copied unchanged).
 constexpr std::size_t kControlImageSize = 22601;
@@ -86,12 +83,5 @@ constexpr unsigned char kPcmBank1Highest = 1;  // pcm_bank 0 or 1 selects bank 1
 constexpr unsigned char kPcmBank1 = 0;         // written for bank 1
 constexpr unsigned char kPcmBank2 = 2;         // written for bank 2
 constexpr unsigned char kPcmBank2Flag = 0x80;  // in pcm_map values and indices
-
-// Converts a head of kControlHeadSize bytes in place through tables.
-void convert_control_head(unsigned char* head, const ConversionTables& tables);
-
-// Converts the .CM6 at source_path into target_name through the program's tables; 0 when the
-// conversion ran to its end, 1 when the source, 3 when the target cannot be opened.
-int convert_control_file(const char* source_path, const char* target_name);
 
 #endif  // KAVO_CONTROL_CONTROL_IMAGE_H_

@@ -1,11 +1,17 @@
 // The run of KAVO from start to exit: banner, options, search, the per-file loop, status.
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
 #include "driver/file_search.h"
 #include "host/host.h"
-#include "sequence/sequence_header.h"
-#include "tables/conversion_tables.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_listing.h"
+#include "tables/table_text.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 

@@ -1,24 +1,17 @@
-// File search and path splitting.
+// File search and the search pattern.
 #include "driver/file_search.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "base/diagnostics.h"
+#include "util/ascii.h"
+#include "util/text.h"
+
 namespace {
 
 constexpr char kSequenceExtension[] = ".RCP";
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
-
-// Length of the directory part: everything up to and including the last separator.
-std::size_t directory_length(const char* path) {
-  std::size_t length = std::strlen(path);
-  while (length > 0 && !is_separator(path[length - 1])) --length;
-  return length;
-}
 
 std::int32_t clamp_size(std::int64_t size) {
   constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
@@ -58,27 +51,11 @@ int find_files(const char* pattern, int /*attribute*/, FoundFileList* list) {
   return count;
 }
 
-void last_component(const char* path, char* component) {
-  copy_text(component, kNameSize, path + directory_length(path));
-}
-
-void directory_part(const char* path, char* directory) {
-  std::size_t length = directory_length(path);
-  if (length >= kNameSize) length = kNameSize - 1;
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-}
-
-void split_path(const char* path, char* directory, char* component) {
-  directory_part(path, directory);
-  last_component(path, component);
-}
-
 bool make_search_pattern(const char* file_name, char* pattern) {
   char upper[kNameSize];
   bool fits = copy_text(upper, sizeof upper, file_name);
   for (char* c = upper; *c != '\0'; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    *c = static_cast<char>(ascii_upper(static_cast<unsigned char>(*c)));
   }
   if (std::strstr(upper, kSequenceExtension) != nullptr) {
     return copy_text(pattern, kNameSize, upper) && fits;

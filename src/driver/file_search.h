@@ -1,5 +1,5 @@
-// File search and path splitting: the list of files that match the pattern, the search
-// pattern made from the command line, and the directory part of a path.
+// File search: the list of files that match the pattern, and the search pattern made from
+// the command line.
 #ifndef KAVO_DRIVER_FILE_SEARCH_H_
 #define KAVO_DRIVER_FILE_SEARCH_H_
 
@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "host/host.h"
+#include "util/path.h"
 
 // Search attribute of ordinary files (read-only and archive files among them).
 constexpr int kSearchOrdinaryFiles = 0;
@@ -32,14 +33,6 @@ using FoundFileList = std::vector<FoundFilePtr>;
 // cuts short (a folder that cannot be read, a file that cannot be examined, no memory left
 // for a record) keeps what it has stored and is reported as DIAG_NOT_FOUND with the pattern.
 int find_files(const char* pattern, int attribute, FoundFileList* list);
-
-// Fills component with the part of path after its last separator ("\", "/" or ":"), or the
-// whole path when it has none. component holds kNameSize bytes; a longer one is cut.
-void last_component(const char* path, char* component);
-// Fills directory (kNameSize bytes) with path less its last component.
-void directory_part(const char* path, char* directory);
-// Both of the above at once.
-void split_path(const char* path, char* directory, char* component);
 
 // Makes the search pattern (kNameSize bytes) from the file-name argument: upper-cased ASCII
 // letters, with ".RCP" added when the upper-cased name does not hold it. False when the

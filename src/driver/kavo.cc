@@ -1,5 +1,5 @@
 // The kavo program.
-#include "driver/diagnostics.h"
+#include "driver/driver.h"
 
 int main(int argc, char** argv) {
   run_kavo(argc, argv);

@@ -1,9 +1,10 @@
 // The plain copy of a file through unbuffered handles, refused onto the file itself.
+#include "sequence/file_copy.h"
+
 #include <cerrno>
 
-#include "driver/diagnostics.h"
 #include "host/host.h"
-#include "sequence/sequence_header.h"
+#include "util/path.h"
 
 namespace {
 

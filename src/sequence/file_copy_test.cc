@@ -6,7 +6,10 @@
 #include <string>
 
 #include "host/host.h"
+#include "sequence/file_copy.h"
+#include "sequence/sequence_conversion.h"
 #include "sequence/sequence_header.h"
+#include "sequence/sequence_listing.h"
 #include "test_support.h"
 
 namespace {

@@ -1,13 +1,25 @@
 // The conversion of one sequence: the control-file name is pointed at a new D-110 control
 // file, which is made from the song's MT-32 control file, and the tracks are streamed
 // through unchanged.
+#include "sequence/sequence_conversion.h"
+
 #include <cstring>
 
-#include "control/control_image.h"
-#include "driver/diagnostics.h"
-#include "driver/file_search.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "control/control_conversion.h"
 #include "host/host.h"
+#include "sequence/file_copy.h"
 #include "sequence/sequence_header.h"
+#include "util/ascii.h"
+#include "util/coding.h"
+#include "util/path.h"
+#include "util/text.h"
+
+const char file_block_format[] = "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n";
+const char control_line_format[] = "MT-32 Controle FILE [%s.CM6]\n";
+const char track_label_text[] = "Track=";
+const char track_number_format[] = "[%d]";
 
 namespace {
 
@@ -54,8 +66,7 @@ bool copy_track_block(HostStream* input, HostStream* output) {
   std::size_t got = host_stream_read(input, size_bytes, kTrackSizeBytes);
   host_stream_write(output, size_bytes, got);
   if (got < kTrackSizeBytes) return false;
-  std::size_t size =
-      static_cast<std::size_t>(size_bytes[0]) | static_cast<std::size_t>(size_bytes[1]) << 8;
+  std::size_t size = decode_fixed16(size_bytes);
   if (!move_bytes(input, output, kTrackWordBytes)) return false;
   constexpr std::size_t kBlockHead = kTrackSizeBytes + kTrackWordBytes;
   std::size_t body = size > kBlockHead ? size - kBlockHead : 0;

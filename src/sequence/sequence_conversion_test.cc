@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "driver/driver.h"
 #include "host/host.h"
+#include "sequence/file_copy.h"
+#include "sequence/sequence_conversion.h"
 #include "sequence/sequence_header.h"
+#include "sequence/sequence_listing.h"
 #include "test_support.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 

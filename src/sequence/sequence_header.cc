@@ -1,18 +1,12 @@
-// The sequence header as far as the converter reads and writes it, and the console texts of
-// the sequence conversion and listing.
+// The sequence header as far as the converter reads and writes it.
 #include "sequence/sequence_header.h"
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "util/ascii.h"
+#include "util/text.h"
 
 const char target_extension[] = "110";
-
-const char file_block_format[] = "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n";
-const char control_line_format[] = "MT-32 Controle FILE [%s.CM6]\n";
-const char track_label_text[] = "Track=";
-const char track_number_format[] = "[%d]";
-const char listing_line_format[] = "%-*s,%-*s,%8ld,%s\n";
 
 namespace {
 

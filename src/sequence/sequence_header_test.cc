@@ -1,4 +1,7 @@
 #include "sequence/sequence_header.h"
+#include "sequence/file_copy.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_listing.h"
 
 #include <gtest/gtest.h>
 

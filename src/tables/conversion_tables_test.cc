@@ -4,6 +4,7 @@
 #include <set>
 
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // The table text: the conversion tables printed as one labelled value a line, and loaded back
 // from such a text. Only the order of the value lines counts: every line is cleaned of its
 // comments and blanks before its number is taken, so the labels are never examined.
+#include "tables/table_text.h"
+
 #include <cstdint>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
+#include "util/text.h"
 
 namespace {
 

@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
+#include "control/control_conversion.h"
 #include "control/control_image.h"
-#include "driver/diagnostics.h"
+#include "driver/driver.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
+#include "tables/table_text.h"
 #include "test_support.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 

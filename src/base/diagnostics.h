@@ -1,0 +1,44 @@
+// Diagnostics: the one reporter of every problem, its colours, and the error count that
+// becomes the exit status.
+#ifndef KAVO_BASE_DIAGNOSTICS_H_
+#define KAVO_BASE_DIAGNOSTICS_H_
+
+#include <cstdint>
+
+enum DiagCode {
+  DIAG_NOT_FOUND = 1,          // a file to be read cannot be opened
+  DIAG_SHORT_FILE = 2,         // a read returned less than was asked for
+  DIAG_CANNOT_OPEN = 3,        // a file to be written cannot be opened
+  DIAG_NOT_MT32_SEQUENCE = 4,  // the sequence names a control file that is not a .CM6
+  DIAG_NOT_MT32_CONTROL = 5,   // reported by no operation
+  DIAG_ALREADY_D_SERIES = 6,   // the sequence names a .110 already
+  DIAG_CANNOT_WRITE = 7,       // a write failed
+  DIAG_OVERWRITE = 8,          // warning: the output is the input, rewritten in place
+  DIAG_NOT_COPIED = 255,       // warning: a copy onto the file itself was refused
+};
+
+// Colour indices of set_color.
+enum ColorIndex {
+  COLOR_BLACK = 0,
+  COLOR_BLUE = 1,
+  COLOR_RED = 2,
+  COLOR_MAGENTA = 3,
+  COLOR_GREEN = 4,
+  COLOR_CYAN = 5,
+  COLOR_YELLOW = 6,
+  COLOR_NORMAL = 7,
+};
+
+// Errors reported in this run; warnings are not counted. Stops at its maximum.
+extern std::int16_t error_count;
+
+// Prints the message of code about name in colour and counts errors; returns error_count.
+int report(const char* name, int code);
+// Writes the escape sequence of colour index 0 to 7 to standard error; others write nothing.
+void set_color(int index);
+// The message format of code ("%s" takes the name), or null for an unknown code.
+const char* diagnostic_message(int code);
+// The status the process ends with: error_count, at most 255.
+int exit_status();
+
+#endif  // KAVO_BASE_DIAGNOSTICS_H_

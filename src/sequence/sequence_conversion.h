@@ -1,0 +1,17 @@
+// The conversion of one sequence: its control-file name pointed at a new D-110 control file
+// made from its MT-32 one, the tracks passed through unchanged.
+#ifndef KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_
+#define KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_
+
+// Console texts of the conversion.
+extern const char file_block_format[];    // "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n"
+extern const char control_line_format[];  // "MT-32 Controle FILE [%s.CM6]\n"
+extern const char track_label_text[];     // "Track="
+extern const char track_number_format[];  // "[%d]"
+
+// Converts the sequence at input_path into output_name in the current folder, with its
+// control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6;
+// 2 when reading the header failed, as opposed to a file that is merely short).
+int convert_sequence(const char* output_name, const char* input_path);
+
+#endif  // KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_

@@ -1,0 +1,17 @@
+// The listing line of one sequence: path, title, size and control-file name.
+#ifndef KAVO_SEQUENCE_SEQUENCE_LISTING_H_
+#define KAVO_SEQUENCE_SEQUENCE_LISTING_H_
+
+#include <cstdint>
+
+// "%-*s,%-*s,%8ld,%s\n": path, title, size and control-file name; the first two filled with
+// blanks to their widths.
+extern const char listing_line_format[];
+constexpr int kListingPathWidth = 24;
+constexpr int kListingTitleWidth = 30;
+
+// Prints the listing line of the sequence at path with the size the search gave;
+// returns 0, 1 (cannot open) or 2 (shorter than a header).
+int list_sequence(const char* path, std::int32_t size);
+
+#endif  // KAVO_SEQUENCE_SEQUENCE_LISTING_H_
