@@ -10,6 +10,7 @@
 #include "control/control_image.h"
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "song_maker.h"
 #include "tables/conversion_tables.h"
 

@@ -15,6 +15,7 @@
 
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 
 namespace {

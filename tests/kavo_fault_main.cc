@@ -17,6 +17,7 @@
 
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "control/control_image.h"
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "test_support.h"
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "host/host_testing.h"
 #include "test_support.h"
 
 namespace {

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_system.h"
+#include "host/host_testing.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <cerrno>
 
 #include "host/host.h"
+#include "host/host_system.h"
+#include "host/host_testing.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/host_testing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

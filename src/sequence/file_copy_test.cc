@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "sequence/sequence_header.h"
 #include "test_support.h"
 

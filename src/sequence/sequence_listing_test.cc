@@ -6,6 +6,7 @@
 
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "sequence/sequence_header.h"
 #include "test_support.h"
 

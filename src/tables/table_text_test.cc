@@ -8,6 +8,7 @@
 
 #include "driver/diagnostics.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "test_support.h"
 
