@@ -1,9 +1,12 @@
 // Everything that touches the operating system: console, files, directory search, paths,
 // heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
-// case); this layer maps them onto the system it runs on. host-posix.cc implements it.
+// case); this layer maps them onto the system it runs on. The streams, handles, console,
+// heap and wildcards are written once (host-*.cc) over a few system primitives
+// (host_system.h); the primitives, paths, search and text are each platform's own
+// (host-posix-*.cc, text-posix.cc).
 //
 // Every operation that reaches the system passes the fault seam first, so that a test can
-// make the N-th such call fail with a chosen errno.
+// make the N-th such call fail with a chosen errno (host_testing.h).
 #ifndef KAVO_HOST_HOST_H_
 #define KAVO_HOST_HOST_H_
 
