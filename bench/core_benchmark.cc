@@ -16,6 +16,7 @@
 #include "util/path.h"
 #include "util/text.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "song_maker.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"

@@ -20,6 +20,7 @@
 #include "util/path.h"
 #include "util/text.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 

@@ -16,6 +16,7 @@
 #include "util/path.h"
 #include "util/text.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "sequence/sequence_header.h"
 #include "sequence/sequence_conversion.h"
 #include "sequence/sequence_listing.h"

@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "e2e_support.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "fault_support.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 

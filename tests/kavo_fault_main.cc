@@ -22,6 +22,7 @@
 #include "util/path.h"
 #include "util/text.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "test_support.h"
 
 namespace {

@@ -1,9 +1,12 @@
 // Everything that touches the operating system: console, files, directory search, paths,
 // heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
-// case); this layer maps them onto the system it runs on. host-posix.cc implements it.
+// case); this layer maps them onto the system it runs on. The streams, handles, console,
+// heap and wildcards are written once (host-*.cc) over a few system primitives
+// (host_system.h); the primitives, paths, search and text are each platform's own
+// (host-posix-*.cc, text-posix.cc).
 //
 // Every operation that reaches the system passes the fault seam first, so that a test can
-// make the N-th such call fail with a chosen errno.
+// make the N-th such call fail with a chosen errno (host_testing.h).
 #ifndef KAVO_HOST_HOST_H_
 #define KAVO_HOST_HOST_H_
 
@@ -14,22 +17,6 @@
 
 // Size of every buffer that holds a name or a path: 259 characters and the terminator.
 constexpr std::size_t kHostPathSize = 260;
-
-// ---- Fault seam ----
-
-// Makes the nth call from now (1 = the next one) fail with error_number; with from_then_on
-// every later call fails too. nth 0 turns injection off.
-void host_inject_fault(long nth, int error_number, bool from_then_on);
-// Number of calls that passed the seam since the last host_inject_fault.
-long host_fault_calls();
-// Test seam: observer (null for none) is called at every call that passes the seam, with
-// its number since the last host_inject_fault, before the call is made; a test makes the
-// system change at an exact moment this way (a file that vanishes before it is opened).
-using HostFaultObserver = void (*)(long call);
-void host_observe_faults(HostFaultObserver observer);
-// Called by the implementation before each call to the system: true (errno set) when this
-// call is to fail.
-bool host_fault_point();
 
 // ---- Console ----
 
@@ -43,9 +30,6 @@ void host_console_printf(HostConsole console, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Flushes standard output; false when any write to it has failed during the run.
 bool host_console_flush();
-// Test seam: while set, console output is appended to these strings instead of written
-// (null pointers end the capture).
-void host_console_capture(std::string* standard_output, std::string* standard_error);
 // Writes out and closes the streams still open, flushes the console and ends the process
 // with status.
 [[noreturn]] void host_exit(int status);

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "sequence/file_copy.h"
 #include "sequence/sequence_conversion.h"
+#include "host/host_testing.h"
 #include "sequence/sequence_header.h"
 #include "sequence/sequence_listing.h"
 #include "test_support.h"

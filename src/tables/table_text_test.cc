@@ -11,6 +11,7 @@
 #include "base/texts.h"
 #include "driver/driver.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 #include "test_support.h"

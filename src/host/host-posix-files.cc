@@ -1,0 +1,140 @@
+// The file primitives of host_system.h on POSIX systems: descriptors, each call behind the
+// fault seam, and opens that find a file whatever the case of its name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/host_posix.h"
+#include "host/host_system.h"
+
+namespace {
+
+int descriptor(HostSystemFile file) {
+  return static_cast<int>(file);
+}
+
+int checked_open(const std::string& path, int flags) {
+  constexpr mode_t kCreateMode = 0666;  // read and write for all, less the umask
+  if (host_fault_point()) return -1;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int access_flags(HostAccess access) {
+  switch (access) {
+    case HOST_ACCESS_READ:
+      return O_RDONLY;
+    case HOST_ACCESS_WRITE:
+      return O_WRONLY;
+    case HOST_ACCESS_READ_WRITE:
+      break;
+  }
+  return O_RDWR;
+}
+
+}  // namespace
+
+HostSystemFile host_system_open(const char* path, HostAccess access) {
+  std::string resolved;
+  const int error = posix_resolve_path(posix_path(path), &resolved);
+  if (error != 0) {
+    errno = error;
+    return kHostNoFile;
+  }
+  const int fd = checked_open(resolved, access_flags(access));
+  if (fd < 0) return kHostNoFile;
+  // A folder is no file: DOS does not open one as a file, and reading it would fail.
+  struct stat status;
+  const bool examined = !host_fault_point() && ::fstat(fd, &status) == 0;
+  if (examined && !S_ISDIR(status.st_mode)) return fd;
+  const int failure = examined ? EISDIR : errno;
+  ::close(fd);
+  errno = failure;
+  return kHostNoFile;
+}
+
+HostSystemFile host_system_create(const char* path, HostAccess access, HostCreate how) {
+  const int flags =
+      access_flags(access) | O_CREAT | (how == HOST_CREATE_EXCLUSIVE ? O_EXCL : O_TRUNC);
+  const std::string given = posix_path(path);
+  struct stat status;
+  if (posix_stat(given, &status) == 0) return checked_open(given, flags);
+  if (!posix_is_missing(errno)) return kHostNoFile;
+  std::string folder;
+  std::string last;
+  posix_split_last(given, &folder, &last);
+  std::string resolved_folder;
+  int error = posix_resolve_path(folder, &resolved_folder);
+  if (error != 0) {
+    errno = error;
+    return kHostNoFile;
+  }
+  PosixFolderKey key;
+  const PosixFolderListing* listing = posix_folder_listing(resolved_folder, &key, &error);
+  if (listing == nullptr) {
+    errno = error;
+    return kHostNoFile;
+  }
+  std::string target = resolved_folder;
+  const std::string* variant = posix_find_variant(*listing, last);
+  if (variant != nullptr) {
+    posix_append_component(&target, *variant);
+    return checked_open(target, flags);
+  }
+  posix_append_component(&target, last);
+  const int fd = checked_open(target, flags);
+  if (fd >= 0) {
+    const int saved = errno;
+    posix_note_created(resolved_folder, key, last);
+    errno = saved;
+  }
+  return fd;
+}
+
+long host_system_read(HostSystemFile file, void* buffer, std::size_t length) {
+  while (true) {
+    if (host_fault_point()) return -1;
+    const ssize_t count = ::read(descriptor(file), buffer, length);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+long host_system_write(HostSystemFile file, const void* buffer, std::size_t length) {
+  while (true) {
+    if (host_fault_point()) return -1;
+    const ssize_t count = ::write(descriptor(file), buffer, length);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+long long host_system_seek(HostSystemFile file, long long offset, HostSeekFrom from) {
+  if (host_fault_point()) return -1;
+  const int whence = from == HOST_SEEK_START ? SEEK_SET : SEEK_CUR;
+  return ::lseek(descriptor(file), static_cast<off_t>(offset), whence);
+}
+
+long long host_system_length(HostSystemFile file) {
+  struct stat status;
+  if (host_fault_point()) return -1;
+  if (::fstat(descriptor(file), &status) != 0) return -1;
+  return static_cast<long long>(status.st_size);
+}
+
+// The descriptor is released even when the close fails, as it is on Linux.
+int host_system_close(HostSystemFile file) {
+  const bool injected = host_fault_point();
+  const int injected_errno = errno;
+  const int result = ::close(descriptor(file));
+  if (injected) return injected_errno;
+  return result == 0 ? 0 : errno;
+}
+
+void host_system_discard(HostSystemFile file) {
+  ::close(descriptor(file));
+}

@@ -1,0 +1,178 @@
+// Tests of paths found whatever their case, and the cache of folder listings behind them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_test_support.h"
+#include "host/host_testing.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(HostPaths, OpensExistingFilesWhateverTheirCase) {
+  ScopedTempDir temp;
+  make_folder("sub");
+  write_file("sub/song.rcp", std::string("sequence"));
+  write_file("Mixed.Cm6", std::string("control"));
+  struct Case {
+    const char* path;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"SUB/SONG.RCP", "sequence"}, {"SUB\\SONG.RCP", "sequence"},
+      {"sub/SONG.rcp", "sequence"}, {".\\Sub\\..\\SUB\\Song.Rcp", "sequence"},
+      {"MIXED.CM6", "control"},     {"mixed.cm6", "control"},
+      {"SUB/NONE.RCP", "<none>"},   {"NOSUB/SONG.RCP", "<none>"},
+      {"SUB/SONG.RCP/", "<none>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_stream(c.path), c.content) << c.path;
+    EXPECT_EQ(read_handle(c.path), c.content) << c.path;
+  }
+  errno = 0;
+  EXPECT_EQ(host_stream_open("SUB/NONE.RCP", "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  const std::string absolute = temp.path + "/SUB/SONG.RCP";
+  EXPECT_EQ(read_stream(absolute), "sequence");
+}
+
+TEST(HostPaths, PrefersTheExactNameThenTheFirstVariantInByteOrder) {
+  ScopedTempDir temp;
+  write_file("Song.rcp", std::string("Song"));
+  write_file("song.rcp", std::string("song"));
+  write_file("SONG.RCP", std::string("SONG"));
+  make_folder("dir");
+  make_folder("Dir");
+  write_file("dir/x", std::string("lower dir"));
+  write_file("Dir/x", std::string("upper dir"));
+  struct Case {
+    const char* path;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"song.rcp", "song"}, {"Song.rcp", "Song"},   {"SONG.RCP", "SONG"},
+      {"sOnG.rCp", "SONG"}, {"DIR/X", "upper dir"}, {"dir/X", "lower dir"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_stream(c.path), c.content) << c.path;
+}
+
+TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
+  ScopedTempDir temp;
+  make_folder("sub");
+  write_file("out.110", std::string("old"));
+  write_file("sub/copy.rcp", std::string("old copy"));
+
+  EXPECT_TRUE(write_stream("OUT.110", "wb", "new"));
+  EXPECT_EQ(read_text("out.110"), "new");
+  EXPECT_FALSE(file_exists("OUT.110"));
+
+  HostHandlePtr handle = host_handle_create("SUB\\COPY.RCP", HOST_CREATE_TRUNCATE);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(host_handle_write(handle.get(), "c", 1), 1);
+  EXPECT_EQ(host_handle_close(handle), 0);
+  EXPECT_EQ(read_text("sub/copy.rcp"), "c");
+  EXPECT_FALSE(file_exists("sub/COPY.RCP"));
+
+  errno = 0;
+  EXPECT_EQ(host_handle_create("Sub/Copy.Rcp", HOST_CREATE_EXCLUSIVE), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_text("sub/copy.rcp"), "c");
+
+  // A new file gets the name as given, in the folder found whatever its case, and is
+  // found by any case at once.
+  EXPECT_TRUE(write_stream("SUB/New.110", "w+b", "fresh"));
+  EXPECT_EQ(read_text("sub/New.110"), "fresh");
+  EXPECT_EQ(read_stream("sub/NEW.110"), "fresh");
+  handle = host_handle_create("Other.RCP", HOST_CREATE_EXCLUSIVE);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(host_handle_close(handle), 0);
+  EXPECT_TRUE(file_exists("Other.RCP"));
+
+  errno = 0;
+  EXPECT_EQ(host_stream_open("NOSUB/X.110", "wb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(HostPaths, SeesFilesThatAnotherProcessCreatesAfterTheFolderWasRead) {
+  ScopedTempDir temp;
+  make_folder("songs");
+  write_file("songs/a.rcp", std::string("a"));
+  age_folder("songs");
+  age_folder(".");
+  EXPECT_EQ(read_stream("SONGS/A.RCP"), "a");  // the folder's listing is read here
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "<none>");
+
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open("songs/b.rcp", O_WRONLY | O_CREAT, 0666);
+    _exit(fd >= 0 && write(fd, "b", 1) == 1 && close(fd) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "b");
+  EXPECT_EQ(read_handle("Songs/b.RCP"), "b");
+}
+
+TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {
+  ScopedTempDir temp;
+  make_folder("out");
+  for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
+  age_folder("out");
+  age_folder(".");
+  EXPECT_EQ(read_stream("OUT/SEED0"), "s");
+  EXPECT_TRUE(write_stream("OUT/NEW.110", "wb", "made"));
+
+  host_inject_fault(0, 0, false);  // only to count the calls
+  EXPECT_EQ(read_stream("out/new.110"), "made");
+  // A read of the folder would take one call per entry, more than fifty.
+  EXPECT_LT(host_fault_calls(), 12);
+}
+
+TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
+  ScopedTempDir temp;
+  make_folder("out");
+  // Written just now, so the first listing of the folder is too recent to be trusted by its
+  // time, and every creation after it leaves the folder just as recent.
+  for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
+  EXPECT_TRUE(write_stream("out/A.110", "wb", "a"));
+  EXPECT_TRUE(write_stream("out/B.110", "wb", "b"));
+
+  host_inject_fault(0, 0, false);  // only to count the calls
+  EXPECT_TRUE(write_stream("out/C.110", "wb", "c"));
+  // A read of the folder would take one call per entry, more than fifty.
+  EXPECT_LT(host_fault_calls(), 20);
+  EXPECT_EQ(read_stream("OUT/a.110"), "a");
+  EXPECT_EQ(read_stream("OUT/b.110"), "b");
+}
+
+TEST(HostPaths, ManyCreatedNamesAreFoundWhateverTheirCase) {
+  ScopedTempDir temp;
+  make_folder("out");
+  // More than the created names that are held apart from the folder's listing, so that
+  // they are merged into it.
+  constexpr int kFiles = 1100;
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_TRUE(write_stream("out/f" + std::to_string(i) + ".rcp", "wb", std::to_string(i)));
+  }
+  EXPECT_EQ(read_stream("OUT/F0.RCP"), "0");
+  EXPECT_EQ(read_stream("OUT/F1099.RCP"), "1099");
+  // A file made in another case of letters is the one that is there.
+  EXPECT_TRUE(write_stream("OUT/F5.RCP", "wb", "again"));
+  EXPECT_EQ(read_text("out/f5.rcp"), "again");
+  EXPECT_FALSE(file_exists("out/F5.RCP"));
+  const std::vector<std::string> found = search("out/F1*.RCP");
+  EXPECT_EQ(found.size(), 211u);  // f1, f10 to f19, f100 to f199 and f1000 to f1099, once each
+  EXPECT_EQ(found.front(), "f1.rcp:1");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The directory search on POSIX systems: the pattern's folder found whatever its case, its
+// cached listing matched against the pattern, and each match examined as it is reached.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_posix.h"
+
+struct HostSearch {
+  std::string folder;              // resolved folder of the pattern
+  std::vector<std::string> names;  // matching names in byte order
+  std::size_t next = 0;            // the next name to look at
+};
+
+void HostSearchCloser::operator()(HostSearch* search) const {
+  delete search;
+}
+
+namespace {
+
+// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
+bool end_search(HostFindData* data, int error) {
+  data->state.reset();
+  data->error = error;
+  return false;
+}
+
+// Moves to the next match that is a regular file and fills data; false when none is left.
+bool advance_search(HostFindData* data) {
+  HostSearch* search = data->state.get();
+  while (search != nullptr && search->next < search->names.size()) {
+    const std::string& name = search->names[search->next++];
+    std::string path = search->folder.empty() ? std::string(".") : search->folder;
+    posix_append_component(&path, name);
+    struct stat status;
+    if (posix_stat(path, &status) != 0) {
+      // A name gone since the folder was read is no match; one that cannot be examined
+      // might be a song, so the search ends with its error rather than pass it over.
+      if (posix_is_missing(errno)) continue;
+      return end_search(data, errno);
+    }
+    if (!S_ISREG(status.st_mode)) continue;
+    std::memcpy(data->name, name.c_str(), name.size() + 1);
+    data->size = static_cast<std::int64_t>(status.st_size);
+    return true;
+  }
+  return end_search(data, 0);
+}
+
+}  // namespace
+
+bool host_find_first(const char* pattern, HostFindData* data) {
+  data->state.reset();
+  std::string folder;
+  std::string last;
+  posix_split_last(posix_path(pattern), &folder, &last);
+  std::string resolved;
+  int error = posix_resolve_path(folder, &resolved);
+  // A folder that does not exist holds no match; one that cannot be read is a failure.
+  if (error != 0) return end_search(data, posix_is_missing(error) ? 0 : error);
+  PosixFolderKey key;
+  const PosixFolderListing* listing = posix_folder_listing(resolved, &key, &error);
+  if (listing == nullptr) return end_search(data, posix_is_missing(error) ? 0 : error);
+  data->state.reset(new (std::nothrow) HostSearch);
+  HostSearch* search = data->state.get();
+  if (search == nullptr) return end_search(data, ENOMEM);
+  search->folder = resolved;
+  for (const PosixNameList* names : {&listing->names, &listing->added}) {
+    for (const std::string& name : *names) {
+      if (name.empty() || name[0] == '.' || name.size() >= kHostPathSize) continue;
+      if (host_wildcard_match(last.c_str(), name.c_str())) search->names.push_back(name);
+    }
+  }
+  std::sort(search->names.begin(), search->names.end());
+  search->names.erase(std::unique(search->names.begin(), search->names.end()), search->names.end());
+  return advance_search(data);
+}
+
+bool host_find_next(HostFindData* data) {
+  return advance_search(data);
+}

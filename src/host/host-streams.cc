@@ -1,0 +1,290 @@
+// Buffered file streams, the same on every platform: a 64 KiB buffer over a file of the
+// system, text mode ("rt") applied as the bytes are taken, and the chain of open streams
+// that the exit writes out and closes, as a DOS program's streams are at its exit.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "host/host.h"
+#include "host/host_system.h"
+
+namespace {
+
+constexpr std::size_t kStreamBufferSize = 64 * 1024;
+constexpr unsigned char kCarriageReturn = '\r';
+constexpr unsigned char kLineFeed = '\n';
+constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z: a text file ends here
+constexpr int kNoByte = -1;
+
+}  // namespace
+
+// A stream holds either bytes read ahead (begin..end of the buffer) or bytes waiting to be
+// written (pending), never both.
+struct HostStream {
+  HostSystemFile file = kHostNoFile;
+  bool readable = false;
+  bool writable = false;
+  bool text = false;
+  bool failed = false;
+  int error = 0;            // errno of the first failure
+  bool text_ended = false;  // a Ctrl-Z was met in text mode
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t pending = 0;
+  long long file_offset = 0;       // the position of the file, where the bytes read ahead end
+  HostStream* previous = nullptr;  // the chain of open streams, closed at the exit
+  HostStream* next = nullptr;
+  unsigned char buffer[kStreamBufferSize];
+};
+
+namespace {
+
+HostStream* open_streams = nullptr;  // the most recently opened first
+
+// Marks the stream failed, keeping the errno of its first failure.
+void mark_failed(HostStream* stream) {
+  if (!stream->failed) stream->error = errno;
+  stream->failed = true;
+}
+
+// Writes out the pending bytes; false (stream failed, bytes dropped) when a write fails.
+bool write_out(HostStream* stream) {
+  std::size_t offset = 0;
+  while (offset < stream->pending) {
+    const long count =
+        host_system_write(stream->file, stream->buffer + offset, stream->pending - offset);
+    if (count <= 0) {
+      if (count == 0) errno = ENOSPC;
+      mark_failed(stream);
+      stream->pending = 0;
+      return false;
+    }
+    offset += static_cast<std::size_t>(count);
+    stream->file_offset += count;
+  }
+  stream->pending = 0;
+  return true;
+}
+
+// Gives back the bytes read ahead, so that the file position is the stream's position.
+bool drop_read_ahead(HostStream* stream) {
+  const long long back = -static_cast<long long>(stream->end - stream->begin);
+  // The buffer is about to hold bytes to be written: nothing read ahead stays in it.
+  stream->begin = stream->end = 0;
+  if (back == 0) return true;
+  if (host_system_seek(stream->file, back, HOST_SEEK_CURRENT) < 0) {
+    mark_failed(stream);
+    return false;
+  }
+  stream->file_offset += back;
+  return true;
+}
+
+// Fills the empty buffer; false at the end of the file or on an error.
+bool refill(HostStream* stream) {
+  if (stream->pending > 0 && !write_out(stream)) return false;
+  const long count = host_system_read(stream->file, stream->buffer, kStreamBufferSize);
+  if (count < 0) mark_failed(stream);
+  if (count <= 0) return false;
+  stream->begin = 0;
+  stream->end = static_cast<std::size_t>(count);
+  stream->file_offset += count;
+  return true;
+}
+
+int peek_raw(HostStream* stream) {
+  if (stream->begin == stream->end && !refill(stream)) return kNoByte;
+  return stream->buffer[stream->begin];
+}
+
+// The next byte of the stream as the caller sees it (text mode applied); kNoByte at the end.
+int next_byte(HostStream* stream) {
+  if (stream->text_ended) return kNoByte;
+  const int byte = peek_raw(stream);
+  if (byte == kNoByte) return kNoByte;
+  ++stream->begin;
+  if (!stream->text) return byte;
+  if (byte == kEndOfText) {
+    stream->text_ended = true;
+    return kNoByte;
+  }
+  if (byte == kCarriageReturn && peek_raw(stream) == kLineFeed) {
+    ++stream->begin;
+    return kLineFeed;
+  }
+  return byte;
+}
+
+// Writes out what the stream holds, closes and frees it; 0, or the errno of the failing
+// write-out or close.
+int finish_stream(HostStream* stream) {
+  int error = 0;
+  if (stream->pending > 0 && !write_out(stream)) error = errno;
+  if (stream->failed && error == 0) error = stream->error != 0 ? stream->error : EIO;
+  const int close_error = host_system_close(stream->file);
+  if (error == 0) error = close_error;
+  if (stream->previous != nullptr) stream->previous->next = stream->next;
+  if (stream->next != nullptr) stream->next->previous = stream->previous;
+  if (open_streams == stream) open_streams = stream->next;
+  delete stream;
+  return error;
+}
+
+}  // namespace
+
+void HostStreamCloser::operator()(HostStream* stream) const {
+  if (stream != nullptr) finish_stream(stream);
+}
+
+void host_exit(int status) {
+  while (open_streams != nullptr) finish_stream(open_streams);
+  host_console_flush();
+  std::exit(status);
+}
+
+HostStreamPtr host_stream_open(const char* path, const char* mode) {
+  const std::string how(mode);
+  HostSystemFile file;
+  bool readable = true;
+  bool writable = false;
+  bool text = false;
+  if (how == "rb" || how == "rt") {
+    file = host_system_open(path, HOST_ACCESS_READ);
+    text = how == "rt";
+  } else if (how == "r+b") {
+    file = host_system_open(path, HOST_ACCESS_READ_WRITE);
+    writable = true;
+  } else if (how == "wb") {
+    file = host_system_create(path, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE);
+    readable = false;
+    writable = true;
+  } else if (how == "w+b") {
+    file = host_system_create(path, HOST_ACCESS_READ_WRITE, HOST_CREATE_TRUNCATE);
+    writable = true;
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (file == kHostNoFile) return nullptr;
+  // The stream with its buffer is a heap block like any other, so it passes the seam too.
+  HostStream* block = host_fault_point() ? nullptr : new (std::nothrow) HostStream;
+  if (block == nullptr) {
+    host_system_discard(file);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  HostStreamPtr stream(block);
+  stream->file = file;
+  stream->readable = readable;
+  stream->writable = writable;
+  stream->text = text;
+  stream->next = open_streams;
+  if (open_streams != nullptr) open_streams->previous = stream.get();
+  open_streams = stream.get();
+  return stream;
+}
+
+std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length) {
+  if (!stream->readable) {
+    errno = EBADF;
+    mark_failed(stream);
+    return 0;
+  }
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  if (stream->text) {
+    while (done < length) {
+      const int byte = next_byte(stream);
+      if (byte == kNoByte) break;
+      out[done++] = static_cast<unsigned char>(byte);
+    }
+    return done;
+  }
+  while (done < length) {
+    if (stream->begin == stream->end && !refill(stream)) break;
+    const std::size_t part = std::min(length - done, stream->end - stream->begin);
+    std::memcpy(out + done, stream->buffer + stream->begin, part);
+    stream->begin += part;
+    done += part;
+  }
+  return done;
+}
+
+std::size_t host_stream_write(HostStream* stream, const void* buffer, std::size_t length) {
+  if (!stream->writable) {
+    errno = EBADF;
+    mark_failed(stream);
+    return 0;
+  }
+  if (stream->failed || !drop_read_ahead(stream)) return 0;
+  const unsigned char* in = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    if (stream->pending == kStreamBufferSize && !write_out(stream)) break;
+    const std::size_t part = std::min(length - done, kStreamBufferSize - stream->pending);
+    std::memcpy(stream->buffer + stream->pending, in + done, part);
+    stream->pending += part;
+    done += part;
+  }
+  return done;
+}
+
+bool host_stream_flush(HostStream* stream) {
+  if (stream->pending > 0) write_out(stream);
+  return !stream->failed;
+}
+
+bool host_stream_seek(HostStream* stream, long offset) {
+  if (stream->pending > 0 && !write_out(stream)) return false;
+  // A position among the bytes read ahead needs no call to the system: a conversion reads a
+  // header or a head and then seeks to where that read ended. Not in text mode, whose bytes
+  // do not stand one for one in the buffer.
+  const long long buffer_start = stream->file_offset - static_cast<long long>(stream->end);
+  if (!stream->text && stream->end > 0 && offset >= buffer_start && offset <= stream->file_offset) {
+    stream->begin = static_cast<std::size_t>(offset - buffer_start);
+    return true;
+  }
+  stream->begin = stream->end = 0;
+  stream->text_ended = false;
+  if (host_system_seek(stream->file, offset, HOST_SEEK_START) < 0) {
+    mark_failed(stream);
+    return false;
+  }
+  stream->file_offset = offset;
+  return true;
+}
+
+bool host_stream_gets(HostStream* stream, char* line, int limit) {
+  if (limit <= 0) return false;
+  if (!stream->readable) {
+    errno = EBADF;
+    mark_failed(stream);
+    line[0] = '\0';
+    return false;
+  }
+  int count = 0;
+  while (count < limit - 1) {
+    const int byte = next_byte(stream);
+    if (byte == kNoByte) break;
+    line[count++] = static_cast<char>(byte);
+    if (byte == kLineFeed) break;
+  }
+  line[count] = '\0';
+  return count > 0;
+}
+
+bool host_stream_failed(const HostStream* stream) {
+  return stream->failed;
+}
+
+bool host_stream_close(HostStreamPtr& stream) {
+  HostStream* released = stream.release();
+  if (released == nullptr) return false;
+  const int error = finish_stream(released);
+  if (error == 0) return true;
+  errno = error;
+  return false;
+}

@@ -1,0 +1,257 @@
+// Tests of buffered streams.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_test_support.h"
+#include "host/host_testing.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(HostStream, SmallReadsAndWritesCostNoCallEach) {
+  ScopedTempDir temp;
+  constexpr std::size_t kSize = 200000;
+  std::string content(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+
+  HostStreamPtr out = host_stream_open("big.bin", "wb");
+  ASSERT_NE(out, nullptr);
+  host_inject_fault(0, 0, false);
+  for (std::size_t i = 0; i < kSize; i += 4) {
+    ASSERT_EQ(host_stream_write(out.get(), content.data() + i, 4), 4u);
+  }
+  EXPECT_TRUE(host_stream_close(out));
+  EXPECT_LE(host_fault_calls(), 5);  // four write-outs of 64 KiB at most, and the close
+  EXPECT_EQ(read_text("big.bin"), content);
+
+  HostStreamPtr in = host_stream_open("big.bin", "rb");
+  ASSERT_NE(in, nullptr);
+  host_inject_fault(0, 0, false);
+  std::string back;
+  char part[4];
+  std::size_t count;
+  while ((count = host_stream_read(in.get(), part, sizeof part)) > 0) back.append(part, count);
+  EXPECT_LE(host_fault_calls(), 5);  // four refills and the one that finds the end
+  EXPECT_EQ(back, content);
+  EXPECT_FALSE(host_stream_failed(in.get()));
+  EXPECT_TRUE(host_stream_close(in));
+}
+
+TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
+  ScopedTempDir temp;
+  write_file("update.bin", std::string("0123456789"));
+  HostStreamPtr stream = host_stream_open("UPDATE.BIN", "r+b");
+  ASSERT_NE(stream, nullptr);
+  char part[4] = {};
+  EXPECT_EQ(host_stream_read(stream.get(), part, 3), 3u);
+  EXPECT_EQ(std::string(part, 3), "012");
+  EXPECT_EQ(host_stream_write(stream.get(), "ab", 2), 2u);  // goes where the read stopped
+  EXPECT_TRUE(host_stream_seek(stream.get(), 8));
+  EXPECT_EQ(host_stream_write(stream.get(), "Z", 1), 1u);
+  EXPECT_EQ(host_stream_read(stream.get(), part, 4), 1u);  // the write is out before
+  EXPECT_EQ(part[0], '9');
+  EXPECT_TRUE(host_stream_close(stream));
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(read_text("update.bin"), "012ab567Z9");
+
+  write_file("fresh.bin", std::string("old content"));
+  stream = host_stream_open("fresh.bin", "w+b");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(host_stream_write(stream.get(), "xyz", 3), 3u);
+  EXPECT_TRUE(host_stream_seek(stream.get(), 1));
+  EXPECT_EQ(host_stream_read(stream.get(), part, 4), 2u);
+  EXPECT_EQ(std::string(part, 2), "yz");
+  EXPECT_TRUE(host_stream_close(stream));
+  EXPECT_EQ(read_text("fresh.bin"), "xyz");
+
+  EXPECT_TRUE(write_stream("fresh.bin", "wb", "n"));
+  EXPECT_EQ(read_text("fresh.bin"), "n");
+
+  stream = host_stream_open("fresh.bin", "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(host_stream_write(stream.get(), "w", 1), 0u);
+  stream.reset();
+  EXPECT_EQ(read_text("fresh.bin"), "n");
+
+  struct Refused {
+    const char* path;
+    const char* mode;
+    int error;
+  };
+  const Refused refused[] = {
+      {"missing.bin", "r+b", ENOENT},
+      {"missing.bin", "rt", ENOENT},
+      {"fresh.bin", "a", EINVAL},
+      {"fresh.bin", "r", EINVAL},
+  };
+  for (const Refused& r : refused) {
+    errno = 0;
+    EXPECT_EQ(host_stream_open(r.path, r.mode), nullptr) << r.mode;
+    EXPECT_EQ(errno, r.error) << r.mode;
+  }
+  EXPECT_FALSE(file_exists("missing.bin"));
+}
+
+TEST(HostStream, SeeksAmongTheBytesReadAheadNeedNoCallToTheSystem) {
+  ScopedTempDir temp;
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  write_file("song.rcp", content);
+  HostStreamPtr stream = host_stream_open("song.rcp", "r+b");
+  ASSERT_NE(stream, nullptr);
+  char part[1414];
+  ASSERT_EQ(host_stream_read(stream.get(), part, sizeof part), sizeof part);
+
+  host_inject_fault(0, 0, false);  // only to count the calls
+  EXPECT_TRUE(host_stream_seek(stream.get(), 1414));
+  EXPECT_TRUE(host_stream_seek(stream.get(), 10));
+  EXPECT_EQ(host_fault_calls(), 0);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 4), 4u);
+  EXPECT_EQ(std::string(part, 4), content.substr(10, 4));
+
+  // Beyond the bytes read ahead the file is positioned by the system.
+  EXPECT_TRUE(host_stream_seek(stream.get(), 70000));
+  EXPECT_GT(host_fault_calls(), 0);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 3), 3u);
+  EXPECT_EQ(std::string(part, 3), content.substr(70000, 3));
+
+  // A write takes the place of what was read ahead: seeking back reads what was written.
+  EXPECT_EQ(host_stream_write(stream.get(), "XY", 2), 2u);
+  EXPECT_TRUE(host_stream_seek(stream.get(), 70000));
+  ASSERT_EQ(host_stream_read(stream.get(), part, 6), 6u);
+  EXPECT_EQ(std::string(part, 6), content.substr(70000, 3) + "XY" + content.substr(70005, 1));
+  EXPECT_TRUE(host_stream_close(stream));
+  EXPECT_EQ(read_text("song.rcp"), content.substr(0, 70003) + "XY" + content.substr(70005));
+}
+
+TEST(HostStream, DroppedStreamWritesWhatItHeld) {
+  ScopedTempDir temp;
+  {
+    HostStreamPtr stream = host_stream_open("kept.bin", "wb");
+    ASSERT_NE(stream, nullptr);
+    host_stream_write(stream.get(), "kept", 4);
+  }
+  EXPECT_EQ(read_text("kept.bin"), "kept");
+}
+
+TEST(HostStream, ExitWritesOutTheStreamsStillOpen) {
+  ScopedTempDir temp;
+  int status = -1;
+  run_in_child(
+      [] {
+        HostStreamPtr first = host_stream_open("first.bin", "wb");
+        HostStreamPtr second = host_stream_open("second.bin", "w+b");
+        HostStreamPtr closed = host_stream_open("closed.bin", "wb");
+        host_stream_write(first.get(), "one", 3);
+        host_stream_write(second.get(), "two", 3);
+        host_stream_write(closed.get(), "three", 5);
+        host_stream_close(closed);
+        host_exit(3);
+      },
+      &status);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(read_text("first.bin"), "one");
+  EXPECT_EQ(read_text("second.bin"), "two");
+  EXPECT_EQ(read_text("closed.bin"), "three");
+}
+
+TEST(HostStream, TextModeJoinsCrLfAndEndsAtCtrlZ) {
+  ScopedTempDir temp;
+  const std::string block(65535, 'x');  // puts the CR last in the first 64 KiB
+  struct Case {
+    std::string raw;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\r", "a\rb\r"},
+      {"a\r\r\n", "a\r\n"},
+      {"a\n\r", "a\n\r"},
+      {std::string("ab\x1a"
+                   "cd\r\n",
+                   7),
+       "ab"},
+      {"\x1a", ""},
+      {"a\r\x1a\n", "a\r"},
+      {block + "\r\ny", block + "\ny"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    write_file("table.txt", c.raw);
+    EXPECT_EQ(read_stream("table.txt", "rt"), c.text) << c.raw.size();
+    EXPECT_EQ(read_stream("table.txt", "rb"), c.raw) << c.raw.size();
+  }
+}
+
+TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
+  ScopedTempDir temp;
+  const std::string long_line(300, 'L');
+  write_file("table.txt", "short\r\n" + long_line + "\r\n\r\nlast\x1a" + "after\n");
+  HostStreamPtr stream = host_stream_open("TABLE.TXT", "rt");
+  ASSERT_NE(stream, nullptr);
+  const std::vector<std::string> expected = {"short\n", std::string(255, 'L'),
+                                             std::string(45, 'L') + "\n", "\n", "last"};
+  char line[256];
+  for (const std::string& want : expected) {
+    ASSERT_TRUE(host_stream_gets(stream.get(), line, sizeof line));
+    EXPECT_EQ(std::string(line), want);
+  }
+  EXPECT_FALSE(host_stream_gets(stream.get(), line, sizeof line));
+  EXPECT_TRUE(host_stream_seek(stream.get(), 0));  // a seek starts over, Ctrl-Z forgotten
+  ASSERT_TRUE(host_stream_gets(stream.get(), line, 4));
+  EXPECT_EQ(std::string(line), "sho");
+  EXPECT_TRUE(host_stream_close(stream));
+
+  write_file("empty.txt", std::string());
+  stream = host_stream_open("empty.txt", "rt");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(host_stream_gets(stream.get(), line, sizeof line));
+}
+
+TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
+  ScopedTempDir temp;
+  make_symlink("/dev/full", "full.bin");
+
+  HostStreamPtr stream = host_stream_open("full.bin", "wb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
+  EXPECT_FALSE(host_stream_failed(stream.get()));
+  EXPECT_FALSE(host_stream_flush(stream.get()));
+  EXPECT_TRUE(host_stream_failed(stream.get()));
+  EXPECT_EQ(host_stream_write(stream.get(), "x", 1), 0u);
+  errno = 0;
+  EXPECT_FALSE(host_stream_close(stream));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(stream, nullptr);
+
+  const std::string big(200000, 'b');
+  stream = host_stream_open("full.bin", "wb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
+  EXPECT_FALSE(host_stream_close(stream));
+
+  HostHandlePtr handle = host_handle_create("FULL.BIN", HOST_CREATE_TRUNCATE);
+  ASSERT_NE(handle, nullptr);
+  errno = 0;
+  EXPECT_EQ(host_handle_write(handle.get(), "x", 1), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(host_handle_close(handle), 0);
+
+  // A failing close is reported too, and the stream is released all the same.
+  stream = host_stream_open("written.bin", "wb");
+  ASSERT_NE(stream, nullptr);
+  host_stream_write(stream.get(), "data", 4);
+  host_inject_fault(2, EIO, false);  // the write-out passes, the close fails
+  errno = 0;
+  EXPECT_FALSE(host_stream_close(stream));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(stream, nullptr);
+  host_inject_fault(0, 0, false);
+  EXPECT_EQ(read_text("written.bin"), "data");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Helpers of the host layer's tests: whole files through streams and handles, folders with
+// old times, searches, and runs in a child process.
+#ifndef KAVO_HOST_HOST_TEST_SUPPORT_H_
+#define KAVO_HOST_HOST_TEST_SUPPORT_H_
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+// The whole content of a file read through a host stream; "<none>" when it does not open.
+inline std::string read_stream(const std::string& path, const char* mode = "rb") {
+  HostStreamPtr stream = host_stream_open(path.c_str(), mode);
+  if (!stream) return "<none>";
+  std::string content;
+  char part[7];  // an odd size, so that reads straddle the stream's blocks
+  std::size_t count;
+  while ((count = host_stream_read(stream.get(), part, sizeof part)) > 0) {
+    content.append(part, count);
+  }
+  host_stream_close(stream);
+  return content;
+}
+
+// The whole content of a file read through a low-level handle; "<none>" when it does not
+// open.
+inline std::string read_handle(const std::string& path) {
+  HostHandlePtr handle = host_handle_open_read(path.c_str());
+  if (!handle) return "<none>";
+  std::string content;
+  char part[64];
+  long count;
+  while ((count = host_handle_read(handle.get(), part, sizeof part)) > 0) {
+    content.append(part, static_cast<std::size_t>(count));
+  }
+  host_handle_close(handle);
+  return content;
+}
+
+inline bool write_stream(const std::string& path, const char* mode, const std::string& content) {
+  HostStreamPtr stream = host_stream_open(path.c_str(), mode);
+  if (!stream) return false;
+  const bool written =
+      host_stream_write(stream.get(), content.data(), content.size()) == content.size();
+  return host_stream_close(stream) && written;
+}
+
+inline void make_folder(const std::string& path) {
+  ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+}
+
+inline void make_symlink(const std::string& target, const std::string& path) {
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+// Sets a folder's times far into the past, so that any later change shows in them.
+inline void age_folder(const std::string& path) {
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
+}
+
+// Every match of a search as "name:size", in the order found.
+inline std::vector<std::string> search(const std::string& pattern) {
+  std::vector<std::string> found;
+  HostFindData data;
+  for (bool more = host_find_first(pattern.c_str(), &data); more; more = host_find_next(&data)) {
+    found.push_back(std::string(data.name) + ":" + std::to_string(data.size));
+  }
+  EXPECT_EQ(data.state, nullptr) << "the state is released after the last match";
+  return found;
+}
+
+// Runs body in a child process whose standard output and error both go into one pipe;
+// returns what arrived there and sets *status to the child's exit status.
+template <typename Body>
+inline std::string run_in_child(Body body, int* status) {
+  int channel[2];
+  if (pipe(channel) != 0) return "<no pipe>";
+  std::fflush(nullptr);  // so that the child does not write the parent's buffers again
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(channel[1], 1);
+    dup2(channel[1], 2);
+    close(channel[0]);
+    close(channel[1]);
+    body();
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string received;
+  char part[256];
+  ssize_t count;
+  while ((count = read(channel[0], part, sizeof part)) != 0) {
+    if (count > 0) received.append(part, static_cast<std::size_t>(count));
+    if (count < 0 && errno != EINTR) break;
+  }
+  close(channel[0]);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return received;
+}
+
+#endif  // KAVO_HOST_HOST_TEST_SUPPORT_H_
