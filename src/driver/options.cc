@@ -1,4 +1,4 @@
-// Reading the command line: at most one option, in the first argument, then the file name.
+// Reading the command line: at most one option, in the first argument, then the file names.
 #include "driver/options.h"
 
 #include <cstring>
@@ -24,11 +24,11 @@ const char* table_file_of(const char* word, const char* option) {
   return *name == '\0' ? nullptr : name;
 }
 
-// Settles the mode on names, the file-name arguments (the only one looked at is the first).
+// Settles the mode and the file names: every argument from names on.
 Options& with_file_names(Options& options, RunMode mode, char* const* names, int count) {
   options.mode = mode;
   options.file_names = names;
-  options.file_count = count > 0 ? 1 : 0;
+  options.file_count = count;
   return options;
 }
 

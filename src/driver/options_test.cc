@@ -69,9 +69,14 @@ TEST(OptionsTest, EachCommandLineReadsAsToday) {
       {{"-p", "-pcU.TXT"}, {RUN_CONVERT, "", true, "", {"-pcU.TXT"}}},
       // Behind -c no second option is read.
       {{"-cT.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", false, "", {"-cU.TXT"}}},
-      // Only the first file name is looked at.
-      {{"x", "y", "z"}, {RUN_CONVERT, "", false, "", {"x"}}},
-      {{"-t", "x", "y"}, {RUN_LIST, "", false, "", {"x"}}},
+      // Every argument after the option slot is a file name, in the order given; only the
+      // first argument can be an option.
+      {{"x", "y", "z"}, {RUN_CONVERT, "", false, "", {"x", "y", "z"}}},
+      {{"-t", "x", "y"}, {RUN_LIST, "", false, "", {"x", "y"}}},
+      {{"a.rcp", "-t"}, {RUN_CONVERT, "", false, "", {"a.rcp", "-t"}}},
+      {{"-cT.TXT", "x", "-p"}, {RUN_CONVERT, "T.TXT", false, "", {"x", "-p"}}},
+      {{"-p", "x", "-cU.TXT"}, {RUN_CONVERT, "", true, "", {"x", "-cU.TXT"}}},
+      {{"-p", "-cU.TXT", "x"}, {RUN_CONVERT, "", true, "U.TXT", {"-cU.TXT", "x"}}},
   };
   for (const auto& c : cases) {
     std::string shown;
