@@ -49,10 +49,14 @@ bool found_path(const char* directory, const FoundFile& found, char* path) {
   return format_text(path, kNameSize, "%s%s", directory, found.name);
 }
 
-// Searches for the pattern; a pattern too long for its buffer finds nothing, as the search
-// of a path beyond the system's limit would.
+// Searches for the pattern. A pattern too long for its buffer cannot be searched, which is
+// reported (with as much of it as its buffer holds) rather than taken for no match.
 int search(const char* pattern, bool searchable, FoundFileList* found_files) {
-  return searchable ? find_files(pattern, kSearchOrdinaryFiles, found_files) : 0;
+  if (!searchable) {
+    report(pattern, DIAG_NOT_FOUND);
+    return 0;
+  }
+  return find_files(pattern, kSearchOrdinaryFiles, found_files);
 }
 
 // Makes the pattern and its directory part; false when the pattern does not fit.
@@ -92,7 +96,11 @@ void process_file_name(const char* file_name, RunMode mode) {
     if (found_path(directory, *found, path)) {
       operation(path, *found);
     } else {
-      report(path, DIAG_NOT_FOUND);
+      // Too long a path is a file that cannot be opened; the message names it whole (the
+      // folder and the found name are each shorter than a path buffer).
+      char whole_path[2 * kNameSize];
+      format_text(whole_path, sizeof whole_path, "%s%s", directory, found->name);
+      report(whole_path, DIAG_NOT_FOUND);
     }
     found.reset();
   }
