@@ -33,7 +33,7 @@ class PlatformTest : public ::testing::Test {
 
 TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
   for (const char* value : {"KAVO_CHARSET=utf-8", "KAVO_CHARSET=UTF8", "KAVO_CHARSET=Utf-8"}) {
-    expect_run(run_kavo({}, {value}), usage_utf8(), banner(), 0);
+    expect_run(run_kavo_binary({}, {value}), usage_utf8(), banner(), 0);
   }
   EXPECT_EQ(usage(), to_sjis(usage_utf8()));
 }
@@ -41,12 +41,12 @@ TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
 TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
   for (const char* value :
        {"KAVO_CHARSET=", "KAVO_CHARSET=cp932", "KAVO_CHARSET=SHIFT_JIS", "KAVO_CHARSET=Sjis"}) {
-    expect_run(run_kavo({}, {value}), usage(), banner(), 0);
+    expect_run(run_kavo_binary({}, {value}), usage(), banner(), 0);
   }
 }
 
 TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
-  expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage(),
+  expect_run(run_kavo_binary({}, {"KAVO_CHARSET=latin1"}), usage(),
              banner() +
                  "kavo: KAVO_CHARSET=latin1 is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
                  "Shift-JIS is used\n",
@@ -63,7 +63,7 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
   Bytes d_series = make_sequence(recipe);
   write_file("D.RCP", d_series);
 
-  RunResult run = run_kavo({"*"}, {kUtf8});
+  RunResult run = run_kavo_binary({"*"}, {kUtf8});
 
   const std::string title = "テスト曲\xEF\xBF\xBD";
   expect_run(run,
@@ -98,14 +98,14 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
   std::snprintf(size_field, sizeof size_field, "%8ld", size);
 
   // 曲 takes three bytes and two columns: the path has 11 columns, the title 12.
-  RunResult utf8 = run_kavo({"-t", "曲/*"}, {kUtf8});
+  RunResult utf8 = run_kavo_binary({"-t", "曲/*"}, {kUtf8});
   expect_run(utf8,
              "曲/DEMO.RCP" + std::string(13, ' ') + ",日本語の題名" + std::string(18, ' ') + "," +
                  size_field + ",DEMO.CM6\n",
              banner(), 0);
 
   // By default widths count bytes: the path has 12, the title 12.
-  RunResult plain = run_kavo({"-t", "曲/*"});
+  RunResult plain = run_kavo_binary({"-t", "曲/*"});
   expect_run(plain,
              "曲/DEMO.RCP" + std::string(12, ' ') + "," + to_sjis("日本語の題名") +
                  std::string(18, ' ') + "," + size_field + ",DEMO.CM6\n",
@@ -114,22 +114,22 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
 
 TEST_F(PlatformTest, NoColorRemovesEveryEscape) {
   write_file("D.RCP", make_sequence(SongSpec{"T", "D.110"}));
-  RunResult run = run_kavo({"d"}, {"NO_COLOR=1"});
+  RunResult run = run_kavo_binary({"d"}, {"NO_COLOR=1"});
   EXPECT_EQ(run.err, banner());
   EXPECT_EQ(run.status, 1);
-  RunResult coloured = run_kavo({"d"}, {"NO_COLOR="});
+  RunResult coloured = run_kavo_binary({"d"}, {"NO_COLOR="});
   EXPECT_EQ(coloured.err, banner() + error_escapes() + warning_escapes());
   EXPECT_EQ(run.out, coloured.out);
 }
 
 TEST_F(PlatformTest, HelpAndVersion) {
-  expect_run(run_kavo({"--help"}), usage(), banner(), 0);
-  expect_run(run_kavo({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
-  expect_run(run_kavo({"--version"}), banner(), "", 0);
-  expect_run(run_kavo({"--version", "song"}), banner(), "", 0);
+  expect_run(run_kavo_binary({"--help"}), usage(), banner(), 0);
+  expect_run(run_kavo_binary({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
+  expect_run(run_kavo_binary({"--version"}), banner(), "", 0);
+  expect_run(run_kavo_binary({"--version", "song"}), banner(), "", 0);
   // Anything else keeps its meaning: these are file names.
   for (const char* name : {"-help", "--HELP", "--versions"}) {
-    RunResult run = run_kavo({name});
+    RunResult run = run_kavo_binary({name});
     EXPECT_EQ(run.status, 0) << name;
     EXPECT_EQ(run.err, banner()) << name;
     EXPECT_NE(run.out.find(".RCP]"), std::string::npos) << name;

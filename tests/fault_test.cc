@@ -15,7 +15,7 @@
 #include <set>
 #include <tuple>
 
-#include "fault_support.h"
+#include "e2e_support.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 
@@ -43,25 +43,9 @@ struct Operation {
   int clean_status = 0;
 };
 
-Bytes song(const std::string& control_file_name, std::uint32_t seed, bool large = false) {
-  SongSpec recipe;
-  recipe.title = "FAULT SONG " + std::to_string(seed);
-  recipe.control_file_name = control_file_name;
-  recipe.seed = seed;
-  // Large: more than one buffer of a stream and more than one chunk of the copy.
-  if (large) recipe.track_body_bytes = 4000;
-  return make_sequence(recipe);
-}
-
-Bytes with_trailer(Bytes bytes) {
-  const std::string trailer = "BYTES AFTER THE LAST TRACK";
-  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-  return bytes;
-}
-
 Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
   Bytes target = image;
-  target.resize(kControlImageSize);
+  target.resize(kControlImageBytes);
   convert_control_head(target.data(), tables);
   return target;
 }
@@ -74,8 +58,8 @@ void write_all(const Files& files) {
 
 // Two songs of another folder converted into the current one, over older files there.
 Operation conversion_elsewhere() {
-  const Bytes a = with_trailer(song("A.CM6", 1, true));
-  const Bytes b = song("B.CM6", 2);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 1));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 2);
   const Bytes image_a = make_control_image(1);
   const Bytes image_b = make_control_image(2);
   Operation op;
@@ -101,8 +85,8 @@ Operation conversion_elsewhere() {
 
 // Two songs of the current folder rewritten in place.
 Operation conversion_in_place() {
-  const Bytes a = with_trailer(song("A.CM6", 3, true));
-  const Bytes b = song("B.CM6", 4);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 3));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 4);
   const Bytes image_a = make_control_image(3);
   const Bytes image_b = make_control_image(4);
   Operation op;
@@ -124,9 +108,9 @@ Operation conversion_in_place() {
 // Songs of another folder that reach the current one through links: a hard link and a
 // symbolic link are rewritten in place, and a copy onto a hard link is refused.
 Operation conversion_through_links() {
-  const Bytes a = with_trailer(song("A.CM6", 5, true));
-  const Bytes b = song("B.CM6", 6);
-  const Bytes c = song("C.110", 7, true);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 5));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 6);
+  const Bytes c = large_song_naming("C.110", 7);
   const Bytes image_a = make_control_image(5);
   const Bytes image_b = make_control_image(6);
   Operation op;
@@ -158,8 +142,8 @@ Operation conversion_through_links() {
 
 // Songs for other modules copied unchanged from another folder, one over a longer file.
 Operation unchanged_copy() {
-  const Bytes a = song("A.110", 8, true);
-  const Bytes b = song("B.D20", 9);
+  const Bytes a = large_song_naming("A.110", 8);
+  const Bytes b = song_naming("B.D20", kTrackBlocks, 9);
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
@@ -175,8 +159,8 @@ Operation unchanged_copy() {
 
 // Control files found without regard to case, longer than an image, or named by default.
 Operation control_file_conversion() {
-  const Bytes a = song("", 10);
-  const Bytes b = song("b.cm6", 11);
+  const Bytes a = song_naming("", kTrackBlocks, 10);
+  const Bytes b = song_naming("b.cm6", kTrackBlocks, 11);
   Bytes image_a = make_control_image(10);
   const Bytes image_b = make_control_image(11);
   const Bytes long_a = [&] {
@@ -206,16 +190,10 @@ Operation table_load() {
   tables.reverb_map[0] = 9;
   tables.timbre_map[3] = TimbreMapEntry{70, -12};
   for (std::uint8_t& entry : tables.rhythm_map) entry = static_cast<std::uint8_t>(127 - entry);
-  std::string text, err;
-  ConversionTables saved = conversion_tables;
-  conversion_tables = tables;
-  host_console_capture(&text, &err);
-  print_tables();
-  host_console_capture(nullptr, nullptr);
-  conversion_tables = saved;
+  const std::string text = printed_tables(tables);
 
-  const Bytes a = song("A.CM6", 12);
-  const Bytes b = song("B.CM6", 13);
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 12);
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 13);
   const Bytes image_a = make_control_image(12);
   const Bytes image_b = make_control_image(13);
   Operation op;
@@ -238,8 +216,8 @@ Operation table_load() {
 
 // The listing of two songs.
 Operation listing() {
-  const Bytes a = song("A.CM6", 14, true);
-  const Bytes b = song("B.GSD", 15);
+  const Bytes a = large_song_naming("A.CM6", 14);
+  const Bytes b = song_naming("B.GSD", kTrackBlocks, 15);
   Operation op;
   op.arguments = {"-t", "in/*"};
   op.set_up = [=] {

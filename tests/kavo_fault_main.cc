@@ -19,9 +19,9 @@
 #include "base/output_charset.h"
 #include "base/texts.h"
 #include "driver/driver.h"
+#include "host/host.h"
 #include "util/path.h"
 #include "util/text.h"
-#include "host/host.h"
 
 namespace {
 

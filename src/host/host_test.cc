@@ -61,12 +61,6 @@ void make_symlink(const std::string& target, const std::string& path) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
-// Sets a folder's times far into the past, so that any later change shows in them.
-void age_folder(const std::string& path) {
-  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
-}
-
 // Every match of a search as "name:size", in the order found.
 std::vector<std::string> search(const std::string& pattern) {
   std::vector<std::string> found;
