@@ -274,6 +274,23 @@ TEST_F(ConvertTest, PatternMatchingNothing) {
   expect_files({});
 }
 
+// The pattern fits its buffer of 260 bytes, but its folder and a found name together do
+// not: that song is reported, in conversion and in listing, not passed over.
+TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
+  const std::string folder(253, 'd');  // with "/*.RCP" the pattern takes 259 bytes
+  mkdir(folder.c_str(), 0755);
+  write_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
+  const std::string shown_folder(253, 'D');
+  // The path as far as it fits, 259 bytes.
+  const std::string cut = (shown_folder + "/LONGNAME.RCP").substr(0, 259);
+
+  expect_run(run_kavo_binary({folder + "/*"}),
+             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, cut) + finished(),
+             banner() + error_escapes(), 1);
+  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, cut),
+             banner() + error_escapes(), 1);
+}
+
 TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
   mkdir("many", 0755);
   const int kSongs = 600;

@@ -1,6 +1,10 @@
 // End to end: the command line, its options and the listing mode of the real kavo binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "e2e_support.h"
 #include "tables/conversion_tables.h"
@@ -121,19 +125,26 @@ TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
   write_file("songs/FULL.RCP", header_only);
   write_file("songs/SHORT.RCP", too_short);
   write_file("songs/OTHER.TXT", demo_song);
+  // A file of 2^31 bytes, sparse, is listed with the largest size a listing shows.
+  write_file("songs/HUGE.RCP", demo_song);
+  constexpr off_t kHugeBytes = off_t{1} << 31;
+  ASSERT_EQ(truncate("songs/HUGE.RCP", kHugeBytes), 0) << std::strerror(errno);
 
   RunResult run = run_kavo_binary({"-t", "songs/*"});
+  ASSERT_EQ(truncate("songs/HUGE.RCP", 0), 0);
 
   expect_run(run,
              listing_line("SONGS/DEMO.RCP", "DEMO SONG", demo_song.size(), "DEMO.CM6") +
                  listing_line("SONGS/FULL.RCP", full.title, kHeaderBytes, "") +
+                 listing_line("SONGS/HUGE.RCP", "DEMO SONG", 2147483647, "DEMO.CM6") +
                  message(DIAG_SHORT_FILE, "SONGS/SHORT.RCP"),
              banner() + error_escapes(), 1);
   EXPECT_EQ(run_kavo_binary({"-t", "nothing"}).out, "");
   expect_files({{"songs/DEMO.RCP", demo_song},
                 {"songs/FULL.RCP", header_only},
                 {"songs/SHORT.RCP", too_short},
-                {"songs/OTHER.TXT", demo_song}});
+                {"songs/OTHER.TXT", demo_song},
+                {"songs/HUGE.RCP", {}}});
 }
 
 TEST_F(OptionsTest, BundledExampleConverts) {

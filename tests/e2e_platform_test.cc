@@ -1,7 +1,9 @@
 // End to end: the conventions of a modern system beside the default behaviour: UTF-8 output
 // (KAVO_CHARSET), NO_COLOR, --help and --version.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_support.h"
 
@@ -46,11 +48,13 @@ TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
 }
 
 TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
-  expect_run(run_kavo_binary({}, {"KAVO_CHARSET=latin1"}), usage(),
-             banner() +
-                 "kavo: KAVO_CHARSET=latin1 is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
-                 "Shift-JIS is used\n",
-             0);
+  // A value that merely begins with a known name is no known name.
+  for (const std::string value : {"latin1", "utf8x", "sjis2", "cp9320"}) {
+    expect_run(run_kavo_binary({}, {"KAVO_CHARSET=" + value}), usage(),
+               banner() + "kavo: KAVO_CHARSET=" + value +
+                   " is not known (cp932, shift_jis, sjis, utf-8 or utf8); Shift-JIS is used\n",
+               0);
+  }
 }
 
 TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
@@ -128,11 +132,39 @@ TEST_F(PlatformTest, HelpAndVersion) {
   expect_run(run_kavo_binary({"--version"}), banner(), "", 0);
   expect_run(run_kavo_binary({"--version", "song"}), banner(), "", 0);
   // Anything else keeps its meaning: these are file names.
-  for (const char* name : {"-help", "--HELP", "--versions"}) {
+  for (const char* name : {"-help", "--HELP", "--helpx", "--versions"}) {
     RunResult run = run_kavo_binary({name});
     EXPECT_EQ(run.status, 0) << name;
     EXPECT_EQ(run.err, banner()) << name;
     EXPECT_NE(run.out.find(".RCP]"), std::string::npos) << name;
+  }
+}
+
+// With both streams in one pipe, each diagnostic's text stands between its colour and the
+// reset, in the order the bytes arrive.
+TEST_F(PlatformTest, ColoursEncloseTheirTextsWhenTheStreamsAreMerged) {
+  write_file("D.RCP", song_naming("D.110"));
+  EXPECT_EQ(run_kavo_binary_merged({"d"}),
+            banner() + search_line("D.RCP", 1) + file_block("D.RCP", "D.110", kSongTitle) + kRed +
+                message(DIAG_ALREADY_D_SERIES, "D.RCP") + kNormal + kRed + kYellow +
+                message(DIAG_NOT_COPIED, "D.RCP") + kNormal + finished());
+}
+
+// A standard output that cannot be written makes a clean run fail, and says so on standard
+// error.
+TEST_F(PlatformTest, StandardOutputOnAFullDiskMakesTheStatusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+  constexpr int kNoFullDisk = 126;
+  auto onto_full_disk = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(kNoFullDisk);
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"nothing"}, std::vector<std::string>{"--help"}}) {
+    SCOPED_TRACE(arguments[0]);
+    RunResult run = run_kavo_binary(arguments, {}, onto_full_disk);
+    EXPECT_EQ(run.err, banner() + kRed + message(DIAG_CANNOT_WRITE, "stdout") + kNormal);
+    EXPECT_EQ(run.status, 1);
   }
 }
 

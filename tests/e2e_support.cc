@@ -236,7 +236,7 @@ std::vector<Report> reports_in(const std::string& out, const std::vector<int>& c
     for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
       const std::size_t open = out.rfind('[', at);
       if (open == std::string::npos) continue;
-      found.push_back(Report{code, out.substr(open + 1, at - open - 1)});
+      found.push_back(Report{code, out.substr(open + 1, at - open - 1), open});
     }
   }
   return found;

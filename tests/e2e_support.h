@@ -96,6 +96,7 @@ void expect_run(const RunResult& run, const std::string& out, const std::string&
 struct Report {
   int code;
   std::string name;
+  std::size_t at;  // where its "[" stands on standard output
 };
 
 // Every diagnostic of the given codes on standard output, in order of the codes. A message

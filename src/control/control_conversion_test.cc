@@ -150,6 +150,8 @@ TEST(ControlHead, TimbreOfPartsAndPatches) {
       {1, 8, 20, 0, 48, 8, "number 48 moves to group 0, an octave down"},
       {1, 63, 20, 1, 63, 8, "the last entry"},
       {1, 64, 20, 1, 64, 20, "beyond the map: unchanged"},
+      {1, 127, 20, 1, 127, 20, "beyond the map: unchanged"},
+      {1, 255, 20, 1, 255, 20, "beyond the map: unchanged"},
       {2, 5, 20, 2, 5, 20, "a memory timbre stays"},
       {3, 0, 20, 3, 14, 20, "rhythm timbre through rhythm_map[64]"},
       {3, 29, 20, 3, 3, 20, "rhythm timbre through rhythm_map[93]"},

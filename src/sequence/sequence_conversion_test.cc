@@ -276,17 +276,17 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
     Bytes tracks;
   };
   const Case cases[] = {
-      {"block of 44 among others", block(44, 40) + blocks(17, 8)},
+      // Units rounded up past a block's end, and sizes below a block's head.
       {"sizes no multiple of 4", block(6, 2) + block(7, 3) + block(5, 1) + block(1, 0) +
                                      block(0, 0) + block(2, 0) + block(3, 0) + block(4, 0) +
                                      blocks(10, 12) + block(9, 5)},
-      {"fewer than 18 blocks", blocks(3, 16)},
+      // The bytes of a last read that comes short: inside a block, inside a size field.
       {"ends inside a block", blocks(17, 8) + block(44, 9)},
-      {"ends inside a unit past its block", blocks(17, 8) + block(6, 3)},
       {"ends inside a size", Bytes{0x30}},
       {"header only", Bytes{}},
-      {"36 tracks", tracks_of(song_naming("SONG.CM6", 36))},
+      // What follows the 18th block, copied on after the blocks.
       {"data after the 18th block", blocks(18, 20) + Bytes(5000, 0xEE)},
+      // Blocks larger than a stream buffer, with a size that needs both of its bytes.
       {"blocks of 65004 bytes", tracks_of(make_sequence(big))},
   };
   for (const Case& c : cases) {

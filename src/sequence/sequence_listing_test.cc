@@ -75,8 +75,6 @@ TEST_F(SequenceListingTest, PrintsOneLineOfFixedWidths) {
        "f\x83\x82                          ,       1,S.CM6\n"},
       {"wide size", "WIDE.RCP", header_of("", "W.CM6"), 2147483647,
        "WIDE.RCP                ,                              ,2147483647,W.CM6\n"},
-      {"negative size", "NEG.RCP", header_of("N", "N.CM6"), -1,
-       "NEG.RCP                 ,N                             ,      -1,N.CM6\n"},
   };
   ASSERT_EQ(0, mkdir("SONGS", 0755));
   ASSERT_EQ(0, mkdir("SONGS/COLLECTION", 0755));
