@@ -57,7 +57,8 @@ Bytes cut(Bytes bytes, std::size_t size) {
   return bytes;
 }
 
-Bytes song_naming(const char* control_file_name) {
+// A seed song of small track blocks naming control_file_name.
+Bytes corpus_song(const char* control_file_name) {
   SongSpec recipe;
   recipe.control_file_name = control_file_name;
   recipe.track_body_bytes = kSmallTrackBody;
@@ -75,22 +76,22 @@ bool write_control_seeds(const std::string& folder) {
 
 bool write_sequence_seeds(const std::string& folder) {
   Bytes example = make_sequence(example_song_spec());
-  Bytes marked = song_naming("");
+  Bytes marked = corpus_song("");
   std::string marker = std::string("MT32.") + target_extension;
   std::memcpy(marked.data() + kMarkerOffset, marker.c_str(), marker.size() + 1);
   // The last block's size is no multiple of 4, and bytes follow the blocks.
-  Bytes odd = song_naming("ODD.CM6");
+  Bytes odd = corpus_song("ODD.CM6");
   std::size_t last_block = odd.size() - (kTrackSizeBytes + kTrackWordBytes + kSmallTrackBody);
   odd[last_block] = kOddTrackSize;
   odd[last_block + 1] = 0;
   odd.insert(odd.end(), kTrailingBytes, kTrailingBytes + sizeof kTrailingBytes - 1);
-  Bytes trailing = song_naming("MT32.CM6");
+  Bytes trailing = corpus_song("MT32.CM6");
   trailing.insert(trailing.end(), kTrailingBytes, kTrailingBytes + sizeof kTrailingBytes - 1);
   return write_seed(folder, "empty", Bytes()) && write_seed(folder, "example.rcp", example) &&
-         write_seed(folder, "small-letters.rcp", song_naming("song.cm6")) &&
-         write_seed(folder, "twelve-characters.rcp", song_naming("ABCDEFGH.CM6")) &&
-         write_seed(folder, "d-series.rcp", song_naming("SONG.110")) &&
-         write_seed(folder, "other-module.rcp", song_naming("SONG.D20")) &&
+         write_seed(folder, "small-letters.rcp", corpus_song("song.cm6")) &&
+         write_seed(folder, "twelve-characters.rcp", corpus_song("ABCDEFGH.CM6")) &&
+         write_seed(folder, "d-series.rcp", corpus_song("SONG.110")) &&
+         write_seed(folder, "other-module.rcp", corpus_song("SONG.D20")) &&
          write_seed(folder, "no-name-marked.rcp", marked) &&
          write_seed(folder, "odd-last-block.rcp", odd) &&
          write_seed(folder, "bytes-after-tracks.rcp", trailing) &&

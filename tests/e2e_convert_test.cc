@@ -4,22 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "e2e_support.h"
 
 namespace {
 
-const char kTitle[] = "E2E SONG";
-
-Bytes song_naming(const std::string& control, int tracks = 18) {
-  SongSpec recipe;
-  recipe.title = kTitle;
-  recipe.control_file_name = control;
-  recipe.track_count = tracks;
-  return make_sequence(recipe);
-}
-
 // /dev/full stands for a full disk; on some systems only root may open it.
-bool full_device_writable() { return access("/dev/full", W_OK) == 0; }
+bool full_device_writable() {
+  return access("/dev/full", W_OK) == 0;
+}
 
 class ConvertTest : public ::testing::Test {
  protected:
@@ -33,10 +27,10 @@ TEST_F(ConvertTest, SongInAnotherFolderIsConvertedIntoTheCurrentOne) {
   write_file("sub/song.rcp", sequence);
   write_file("sub/song.cm6", image);
 
-  RunResult run = run_kavo({"sub/song"});
+  RunResult run = run_kavo_binary({"sub/song"});
 
   expect_run(run,
-             search_line("SUB/SONG.RCP", 1) + file_block("SUB/song.rcp", "SONG.CM6", kTitle) +
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/song.rcp", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + track_line() + finished(),
              banner(), 0);
   expect_files({{"sub/song.rcp", sequence},
@@ -54,10 +48,10 @@ TEST_F(ConvertTest, FilesOfTheSameNameInAnyCaseAreReplacedWithoutWarning) {
   write_file("SONG.RCP", std::string("old sequence"));
   write_file("song.110", std::string("old control file"));
 
-  RunResult run = run_kavo({"sub/SONG.rcp"});
+  RunResult run = run_kavo_binary({"sub/SONG.rcp"});
 
   expect_run(run,
-             search_line("SUB/SONG.RCP", 1) + file_block("SUB/Song.Rcp", "song.cm6", kTitle) +
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/Song.Rcp", "song.cm6", kSongTitle) +
                  control_line("song") + track_line() + finished(),
              banner(), 0);
   expect_files({{"SUB/Song.Rcp", sequence},
@@ -72,10 +66,10 @@ TEST_F(ConvertTest, SongInTheCurrentFolderIsRewrittenInPlace) {
   write_file("SONG.RCP", sequence);
   write_file("SONG.CM6", image);
 
-  RunResult run = run_kavo({"song.rcp"});
+  RunResult run = run_kavo_binary({"song.rcp"});
 
   expect_run(run,
-             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + message(DIAG_OVERWRITE, "SONG.RCP") + track_line() +
                  finished(),
              banner() + warning_escapes(), 0);
@@ -93,16 +87,16 @@ TEST_F(ConvertTest, SongNamingNoControlFileUsesMt32) {
   mkdir("alone", 0755);
   write_file("alone/B.RCP", with_file);
 
-  RunResult run = run_kavo({"in/a"});
+  RunResult run = run_kavo_binary({"in/a"});
   expect_run(run,
-             search_line("IN/A.RCP", 1) + file_block("IN/A.RCP", "", kTitle) +
+             search_line("IN/A.RCP", 1) + file_block("IN/A.RCP", "", kSongTitle) +
                  control_line("MT32") + track_line() + finished(),
              banner(), 0);
 
   // Without an MT32.CM6 the sequence still names MT32.110.
-  run = run_kavo({"alone/b"});
+  run = run_kavo_binary({"alone/b"});
   expect_run(run,
-             search_line("ALONE/B.RCP", 1) + file_block("ALONE/B.RCP", "", kTitle) +
+             search_line("ALONE/B.RCP", 1) + file_block("ALONE/B.RCP", "", kSongTitle) +
                  control_line("MT32") + message(DIAG_NOT_FOUND, "ALONE/MT32.CM6") + track_line() +
                  finished(),
              banner() + error_escapes(), 1);
@@ -121,10 +115,10 @@ TEST_F(ConvertTest, MarkerAtOffset96LeavesTheControlFileAlone) {
   write_file("SONG.RCP", sequence);
   write_file("SONG.CM6", make_control_image(11));
 
-  RunResult run = run_kavo({"SONG"});
+  RunResult run = run_kavo_binary({"SONG"});
 
   expect_run(run,
-             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
                  message(DIAG_OVERWRITE, "SONG.RCP") + track_line() + finished(),
              banner() + warning_escapes(), 0);
   expect_files({{"SONG.RCP", renamed(sequence, "SONG.110")}, {"SONG.CM6", make_control_image(11)}});
@@ -139,14 +133,14 @@ TEST_F(ConvertTest, SongsForOtherModulesAreCopiedUnchanged) {
   write_file("sub/F.RCP", foreign);
   write_file("sub/N.RCP", no_dot);
 
-  RunResult run = run_kavo({"sub/*"});
+  RunResult run = run_kavo_binary({"sub/*"});
 
   expect_run(run,
-             search_line("SUB/*.RCP", 3) + file_block("SUB/D.RCP", "SONG.110", kTitle) +
+             search_line("SUB/*.RCP", 3) + file_block("SUB/D.RCP", "SONG.110", kSongTitle) +
                  message(DIAG_ALREADY_D_SERIES, "SUB/D.RCP") +
-                 file_block("SUB/F.RCP", "SONG.GSD", kTitle) +
+                 file_block("SUB/F.RCP", "SONG.GSD", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "SUB/F.RCP") +
-                 file_block("SUB/N.RCP", "SONGCM6", kTitle) +
+                 file_block("SUB/N.RCP", "SONGCM6", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "SUB/N.RCP") + finished(),
              banner() + error_escapes() + error_escapes() + error_escapes(), 3);
   expect_files({{"sub/D.RCP", d_series},
@@ -161,10 +155,10 @@ TEST_F(ConvertTest, CopyOntoItselfIsRefusedWithAWarning) {
   Bytes d_series = song_naming("SONG.110X");
   write_file("D.RCP", d_series);
 
-  RunResult run = run_kavo({"d"});
+  RunResult run = run_kavo_binary({"d"});
 
   expect_run(run,
-             search_line("D.RCP", 1) + file_block("D.RCP", "SONG.110X", kTitle) +
+             search_line("D.RCP", 1) + file_block("D.RCP", "SONG.110X", kSongTitle) +
                  message(DIAG_ALREADY_D_SERIES, "D.RCP") + message(DIAG_NOT_COPIED, "D.RCP") +
                  finished(),
              banner() + error_escapes() + warning_escapes(), 1);
@@ -181,14 +175,14 @@ TEST_F(ConvertTest, MissingAndShortControlFiles) {
   write_file("sub/B.RCP", short_one);
   write_file("sub/SHORT.CM6", short_image);
 
-  RunResult run = run_kavo({"sub/?"});
+  RunResult run = run_kavo_binary({"sub/?"});
 
   Bytes padded = short_image;
-  padded.resize(kControlImageSize, 0);
+  padded.resize(kControlImageBytes, 0);
   expect_run(run,
-             search_line("SUB/?.RCP", 2) + file_block("SUB/A.RCP", "GONE.CM6", kTitle) +
+             search_line("SUB/?.RCP", 2) + file_block("SUB/A.RCP", "GONE.CM6", kSongTitle) +
                  control_line("GONE") + message(DIAG_NOT_FOUND, "SUB/GONE.CM6") + track_line() +
-                 file_block("SUB/B.RCP", "SHORT.CM6", kTitle) + control_line("SHORT") +
+                 file_block("SUB/B.RCP", "SHORT.CM6", kSongTitle) + control_line("SHORT") +
                  message(DIAG_SHORT_FILE, "SUB/SHORT.CM6") +
                  message(DIAG_SHORT_FILE, "SUB/SHORT.CM6") + track_line() + finished(),
              banner() + error_escapes() + error_escapes() + error_escapes(), 3);
@@ -206,11 +200,12 @@ TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
   Bytes cut(sequence.begin(), sequence.begin() + 400);  // ends before the control-file name
   write_file("sub/S.RCP", cut);
 
-  RunResult run = run_kavo({"sub/s"});
+  RunResult run = run_kavo_binary({"sub/s"});
 
   Bytes header = cut;
-  header.resize(kSequenceHeaderSize, 0);
-  std::string title(cut.begin() + kTitleOffset, cut.begin() + kTitleOffset + sizeof kTitle - 1);
+  header.resize(kHeaderBytes, 0);
+  std::string title(cut.begin() + kTitleOffset,
+                    cut.begin() + kTitleOffset + std::strlen(kSongTitle));
   expect_run(run,
              search_line("SUB/S.RCP", 1) + message(DIAG_SHORT_FILE, "SUB/S.RCP") +
                  file_block("SUB/S.RCP", "", title) + control_line("MT32") +
@@ -221,15 +216,13 @@ TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
 
 TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
   mkdir("sub", 0755);
-  Bytes sequence = song_naming("LONG.CM6", 36);
-  const std::string trailer = "DATA AFTER THE LAST TRACK";
-  sequence.insert(sequence.end(), trailer.begin(), trailer.end());
+  Bytes sequence = with_trailer(song_naming("LONG.CM6", 36));
   write_file("sub/LONG.RCP", sequence);
   write_file("HERE.RCP", sequence);
 
-  RunResult run = run_kavo({"sub/long"});
+  RunResult run = run_kavo_binary({"sub/long"});
   EXPECT_EQ(run.status, 1);  // no LONG.CM6
-  RunResult in_place = run_kavo({"here"});
+  RunResult in_place = run_kavo_binary({"here"});
   EXPECT_EQ(in_place.status, 1);
 
   expect_files({{"sub/LONG.RCP", sequence},
@@ -247,10 +240,10 @@ TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
   ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
   ASSERT_EQ(symlink("/dev/full", "SONG.110"), 0);
 
-  RunResult run = run_kavo({"sub/song"});
+  RunResult run = run_kavo_binary({"sub/song"});
 
   expect_run(run,
-             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kTitle) +
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + message(DIAG_CANNOT_WRITE, "SONG.110") +
                  message(DIAG_CANNOT_WRITE, "SONG.110") + track_line() +
                  message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
@@ -264,21 +257,38 @@ TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
   if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
   ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
 
-  RunResult run = run_kavo({"sub/song"});
+  RunResult run = run_kavo_binary({"sub/song"});
 
   expect_run(run,
-             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kTitle) +
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "SUB/SONG.RCP") +
                  message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
              banner() + error_escapes() + error_escapes(), 2);
 }
 
 TEST_F(ConvertTest, PatternMatchingNothing) {
-  RunResult run = run_kavo({"nothing"});
+  RunResult run = run_kavo_binary({"nothing"});
   expect_run(run, search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
-  run = run_kavo({"no/such/folder/*"});
+  run = run_kavo_binary({"no/such/folder/*"});
   expect_run(run, search_line("NO/SUCH/FOLDER/*.RCP", 0) + finished(), banner(), 0);
   expect_files({});
+}
+
+// The pattern fits its buffer of 260 bytes, but its folder and a found name together do
+// not: that song is reported, in conversion and in listing, not passed over.
+TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
+  const std::string folder(253, 'd');  // with "/*.RCP" the pattern takes 259 bytes
+  mkdir(folder.c_str(), 0755);
+  write_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
+  const std::string shown_folder(253, 'D');
+  // The message names the whole path, although it does not fit a path buffer.
+  const std::string cut = shown_folder + "/LONGNAME.RCP";
+
+  expect_run(run_kavo_binary({folder + "/*"}),
+             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, cut) + finished(),
+             banner() + error_escapes(), 1);
+  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, cut),
+             banner() + error_escapes(), 1);
 }
 
 TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
@@ -294,12 +304,12 @@ TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
     write_file(std::string("many/") + name, sequence);
     expected["many/" + std::string(name)] = sequence;
     expected[name] = sequence;
-    expected_out += file_block(std::string("MANY/") + name, "X.D20", kTitle) +
+    expected_out += file_block(std::string("MANY/") + name, "X.D20", kSongTitle) +
                     message(DIAG_NOT_MT32_SEQUENCE, std::string("MANY/") + name);
     expected_err += error_escapes();
   }
 
-  RunResult run = run_kavo({"many/*"});
+  RunResult run = run_kavo_binary({"many/*"});
 
   expect_run(run, expected_out + finished(), expected_err, 255);
   expect_files(expected);
@@ -311,7 +321,7 @@ TEST_F(ConvertTest, StatusCountsErrorsButNotWarnings) {
   write_file("C.RCP", song_naming("C.CM6"));  // warning 8
   write_file("C.CM6", make_control_image(14));
 
-  RunResult run = run_kavo({"*"});
+  RunResult run = run_kavo_binary({"*"});
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, banner() + error_escapes() + warning_escapes() + error_escapes() +

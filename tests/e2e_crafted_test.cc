@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "e2e_support.h"
+#include "util/path.h"
 #include "host/host.h"
 #include "util/ascii.h"
 
@@ -50,7 +51,7 @@ TEST(CraftedSongTest, ControlFileNameThatIsAPathNamesNoControlFile) {
                          {"keep/MY.110", precious}, {"in/keep/MY.110", precious}};
     for (const auto& entry : given) write_file(entry.first, entry.second);
 
-    RunResult run = run_kavo({"in/evil"});
+    RunResult run = run_kavo_binary({"in/evil"});
 
     expect_run(run,
                search_line("IN/EVIL.RCP", 1) + file_block("IN/EVIL.RCP", name, kTitle) +
@@ -84,7 +85,7 @@ TEST(CraftedSongTest, FoundNameHoldingA5CByteKeepsItsControlFileBesideIt) {
       GTEST_SKIP() << "the host layer does not open " << c.sequence << " as it stands";
     }
 
-    RunResult run = run_kavo({"sub/*"});
+    RunResult run = run_kavo_binary({"sub/*"});
 
     expect_run(run,
                search_line("SUB/*.RCP", 1) +
@@ -109,7 +110,7 @@ TEST(CraftedFolderTest, FolderNamedLikeASequenceHoldsOnlyItsSequences) {
   write_file("old.rcp/SONG.CM6", image);
 
   ASSERT_EQ(chdir("old.rcp"), 0);
-  RunResult run = run_kavo({"../old.rcp/*"});
+  RunResult run = run_kavo_binary({"../old.rcp/*"});
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
 
   expect_run(run,
@@ -129,9 +130,9 @@ TEST(CraftedArgumentTest, PatternTooLongForItsBufferIsReported) {
   const std::string argument(kNameSize, 'a');
   const std::string shown(kNameSize - 1, 'A');  // as much of the pattern as its buffer holds
 
-  expect_run(run_kavo({argument}), failed_search_line(shown) + finished(),
+  expect_run(run_kavo_binary({argument}), failed_search_line(shown) + finished(),
              banner() + error_escapes(), 1);
-  expect_run(run_kavo({"-t", argument}), message(DIAG_NOT_FOUND, shown), banner() + error_escapes(),
+  expect_run(run_kavo_binary({"-t", argument}), message(DIAG_NOT_FOUND, shown), banner() + error_escapes(),
              1);
   expect_files({});
 }
@@ -155,7 +156,7 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
   if (!file_exists(folder + name)) GTEST_SKIP() << "no path of that length here";
   const std::string whole = upper(folder) + name;
 
-  RunResult run = run_kavo({folder + "*", "ok"});
+  RunResult run = run_kavo_binary({folder + "*", "ok"});
 
   expect_run(run,
              search_line(upper(folder) + "*.RCP", 1) + message(DIAG_NOT_FOUND, whole) +
@@ -163,7 +164,7 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
                  message(DIAG_NOT_MT32_SEQUENCE, "OK.RCP") + message(DIAG_NOT_COPIED, "OK.RCP") +
                  finished(),
              banner() + error_escapes() + error_escapes() + warning_escapes(), 2);
-  expect_run(run_kavo({"-t", folder + "*"}), message(DIAG_NOT_FOUND, whole),
+  expect_run(run_kavo_binary({"-t", folder + "*"}), message(DIAG_NOT_FOUND, whole),
              banner() + error_escapes(), 1);
   expect_files({{folder + name, song}, {"OK.RCP", song_naming("OK.D20")}});
 }

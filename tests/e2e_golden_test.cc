@@ -68,7 +68,7 @@ class GoldenTest : public ::testing::Test {
     write_file("IN/" + control + ".CM6", image);
 
     options.push_back("IN/" + song);
-    expect_run(run_kavo(options), golden_text(song + ".out"), golden_text("banner.err"), 0);
+    expect_run(run_kavo_binary(options), golden_text(song + ".out"), golden_text("banner.err"), 0);
     expect_files({{"IN/" + song + ".RCP", sequence},
                   {"IN/" + control + ".CM6", image},
                   {song + ".RCP", golden(song + ".RCP")},
@@ -85,7 +85,7 @@ TEST_F(GoldenTest, BundledExampleConvertsInPlaceToItsGoldenFiles) {
   write_file("EXAMPLE.RCP", read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP"));
   write_file("EXAMPLE.CM6", image);
 
-  expect_run(run_kavo({"EXAMPLE"}), golden_text("EXAMPLE.out"), golden_text("EXAMPLE.err"), 0);
+  expect_run(run_kavo_binary({"EXAMPLE"}), golden_text("EXAMPLE.out"), golden_text("EXAMPLE.err"), 0);
   expect_files({{"EXAMPLE.RCP", golden("EXAMPLE.RCP")},
                 {"EXAMPLE.CM6", image},
                 {"EXAMPLE.110", golden("EXAMPLE.110")}});

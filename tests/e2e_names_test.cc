@@ -67,7 +67,7 @@ class NamesTest : public ::testing::Test {
 
 TEST_F(NamesTest, ShellExpandedListConvertsEverySongWithOneCountAndStatus) {
   // What `kavo sub/*.RCP other/*.RCP` hands over from a shell.
-  RunResult run = run_kavo({"sub/A.RCP", "sub/B.RCP", "other/C.RCP"});
+  RunResult run = run_kavo_binary({"sub/A.RCP", "sub/B.RCP", "other/C.RCP"});
 
   expect_run(run,
              search_line("SUB/A.RCP", 1) + converted("SUB/A.RCP", "A", "SONG A") +
@@ -79,7 +79,7 @@ TEST_F(NamesTest, ShellExpandedListConvertsEverySongWithOneCountAndStatus) {
 }
 
 TEST_F(NamesTest, ShellExpandedListListsEverySong) {
-  RunResult run = run_kavo({"-t", "sub/A.RCP", "sub/B.RCP", "other/C.RCP"});
+  RunResult run = run_kavo_binary({"-t", "sub/A.RCP", "sub/B.RCP", "other/C.RCP"});
 
   expect_run(run,
              listing_line("SUB/A.RCP", "SONG A", a_song.size(), "A.CM6") +
@@ -92,7 +92,7 @@ TEST_F(NamesTest, ShellExpandedListListsEverySong) {
 TEST_F(NamesTest, PatternsAndNamesMixedAreTakenInTheOrderGiven) {
   // A name first, then a pattern, then one that matches nothing, then a name again: every
   // one gets its own search and count; an error of an earlier one is still counted at the end.
-  RunResult run = run_kavo({"other/c", "sub/*", "nothing", "sub/a.rcp"});
+  RunResult run = run_kavo_binary({"other/c", "sub/*", "nothing", "sub/a.rcp"});
 
   expect_run(run,
              search_line("OTHER/C.RCP", 1) + file_block("OTHER/C.RCP", "C.D20", "SONG C") +
@@ -103,7 +103,7 @@ TEST_F(NamesTest, PatternsAndNamesMixedAreTakenInTheOrderGiven) {
              banner() + error_escapes(), 1);
   expect_files(all_converted());
 
-  run = run_kavo({"-t", "other/c", "nothing", "sub/*"});
+  run = run_kavo_binary({"-t", "other/c", "nothing", "sub/*"});
   expect_run(run,
              listing_line("OTHER/C.RCP", "SONG C", c_song.size(), "C.D20") +
                  listing_line("SUB/A.RCP", "SONG A", a_song.size(), "A.CM6") +
@@ -113,7 +113,7 @@ TEST_F(NamesTest, PatternsAndNamesMixedAreTakenInTheOrderGiven) {
 
 TEST_F(NamesTest, OnlyTheFirstArgumentCanBeAnOption) {
   // -t after a file name is a file name; so is -p, and the tables are not printed.
-  RunResult run = run_kavo({"sub/a", "-t", "-p"});
+  RunResult run = run_kavo_binary({"sub/a", "-t", "-p"});
   expect_run(run,
              search_line("SUB/A.RCP", 1) + converted("SUB/A.RCP", "A", "SONG A") +
                  search_line("-T.RCP", 0) + search_line("-P.RCP", 0) + finished(),

@@ -1,7 +1,9 @@
 // End to end: the conventions of a modern system beside the default behaviour: UTF-8 output
 // (KAVO_CHARSET), NO_COLOR, --help and --version.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_support.h"
 
@@ -33,7 +35,7 @@ class PlatformTest : public ::testing::Test {
 
 TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
   for (const char* value : {"KAVO_CHARSET=utf-8", "KAVO_CHARSET=UTF8", "KAVO_CHARSET=Utf-8"}) {
-    expect_run(run_kavo({}, {value}), usage_utf8(), banner(), 0);
+    expect_run(run_kavo_binary({}, {value}), usage_utf8(), banner(), 0);
   }
   EXPECT_EQ(usage(), to_sjis(usage_utf8()));
 }
@@ -41,16 +43,18 @@ TEST_F(PlatformTest, Utf8ModeWritesTheUsageInUtf8) {
 TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
   for (const char* value :
        {"KAVO_CHARSET=", "KAVO_CHARSET=cp932", "KAVO_CHARSET=SHIFT_JIS", "KAVO_CHARSET=Sjis"}) {
-    expect_run(run_kavo({}, {value}), usage(), banner(), 0);
+    expect_run(run_kavo_binary({}, {value}), usage(), banner(), 0);
   }
 }
 
 TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
-  expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage(),
-             banner() +
-                 "kavo: KAVO_CHARSET=latin1 is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
-                 "Shift-JIS is used\n",
-             0);
+  // A value that merely begins with a known name is no known name.
+  for (const std::string value : {"latin1", "utf8x", "sjis2", "cp9320"}) {
+    expect_run(run_kavo_binary({}, {"KAVO_CHARSET=" + value}), usage(),
+               banner() + "kavo: KAVO_CHARSET=" + value +
+                   " is not known (cp932, shift_jis, sjis, utf-8 or utf8); Shift-JIS is used\n",
+               0);
+  }
 }
 
 TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
@@ -63,7 +67,7 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
   Bytes d_series = make_sequence(recipe);
   write_file("D.RCP", d_series);
 
-  RunResult run = run_kavo({"*"}, {kUtf8});
+  RunResult run = run_kavo_binary({"*"}, {kUtf8});
 
   const std::string title = "テスト曲\xEF\xBF\xBD";
   expect_run(run,
@@ -98,14 +102,14 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
   std::snprintf(size_field, sizeof size_field, "%8ld", size);
 
   // 曲 takes three bytes and two columns: the path has 11 columns, the title 12.
-  RunResult utf8 = run_kavo({"-t", "曲/*"}, {kUtf8});
+  RunResult utf8 = run_kavo_binary({"-t", "曲/*"}, {kUtf8});
   expect_run(utf8,
              "曲/DEMO.RCP" + std::string(13, ' ') + ",日本語の題名" + std::string(18, ' ') + "," +
                  size_field + ",DEMO.CM6\n",
              banner(), 0);
 
   // By default widths count bytes: the path has 12, the title 12.
-  RunResult plain = run_kavo({"-t", "曲/*"});
+  RunResult plain = run_kavo_binary({"-t", "曲/*"});
   expect_run(plain,
              "曲/DEMO.RCP" + std::string(12, ' ') + "," + to_sjis("日本語の題名") +
                  std::string(18, ' ') + "," + size_field + ",DEMO.CM6\n",
@@ -114,25 +118,53 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
 
 TEST_F(PlatformTest, NoColorRemovesEveryEscape) {
   write_file("D.RCP", make_sequence(SongSpec{"T", "D.110"}));
-  RunResult run = run_kavo({"d"}, {"NO_COLOR=1"});
+  RunResult run = run_kavo_binary({"d"}, {"NO_COLOR=1"});
   EXPECT_EQ(run.err, banner());
   EXPECT_EQ(run.status, 1);
-  RunResult coloured = run_kavo({"d"}, {"NO_COLOR="});
+  RunResult coloured = run_kavo_binary({"d"}, {"NO_COLOR="});
   EXPECT_EQ(coloured.err, banner() + error_escapes() + warning_escapes());
   EXPECT_EQ(run.out, coloured.out);
 }
 
 TEST_F(PlatformTest, HelpAndVersion) {
-  expect_run(run_kavo({"--help"}), usage(), banner(), 0);
-  expect_run(run_kavo({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
-  expect_run(run_kavo({"--version"}), banner(), "", 0);
-  expect_run(run_kavo({"--version", "song"}), banner(), "", 0);
+  expect_run(run_kavo_binary({"--help"}), usage(), banner(), 0);
+  expect_run(run_kavo_binary({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
+  expect_run(run_kavo_binary({"--version"}), banner(), "", 0);
+  expect_run(run_kavo_binary({"--version", "song"}), banner(), "", 0);
   // Anything else keeps its meaning: these are file names.
-  for (const char* name : {"-help", "--HELP", "--versions"}) {
-    RunResult run = run_kavo({name});
+  for (const char* name : {"-help", "--HELP", "--helpx", "--versions"}) {
+    RunResult run = run_kavo_binary({name});
     EXPECT_EQ(run.status, 0) << name;
     EXPECT_EQ(run.err, banner()) << name;
     EXPECT_NE(run.out.find(".RCP]"), std::string::npos) << name;
+  }
+}
+
+// With both streams in one pipe, each diagnostic's text stands between its colour and the
+// reset, in the order the bytes arrive.
+TEST_F(PlatformTest, ColoursEncloseTheirTextsWhenTheStreamsAreMerged) {
+  write_file("D.RCP", song_naming("D.110"));
+  EXPECT_EQ(run_kavo_binary_merged({"d"}),
+            banner() + search_line("D.RCP", 1) + file_block("D.RCP", "D.110", kSongTitle) + kRed +
+                message(DIAG_ALREADY_D_SERIES, "D.RCP") + kNormal + kRed + kYellow +
+                message(DIAG_NOT_COPIED, "D.RCP") + kNormal + finished());
+}
+
+// A standard output that cannot be written makes a clean run fail, and says so on standard
+// error.
+TEST_F(PlatformTest, StandardOutputOnAFullDiskMakesTheStatusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+  constexpr int kNoFullDisk = 126;
+  auto onto_full_disk = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(kNoFullDisk);
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"nothing"}, std::vector<std::string>{"--help"}}) {
+    SCOPED_TRACE(arguments[0]);
+    RunResult run = run_kavo_binary(arguments, {}, onto_full_disk);
+    EXPECT_EQ(run.err, banner() + kRed + message(DIAG_CANNOT_WRITE, "stdout") + kNormal);
+    EXPECT_EQ(run.status, 1);
   }
 }
 

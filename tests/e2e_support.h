@@ -1,118 +1,110 @@
-// Expectations shared by the end-to-end tests: what kavo prints and leaves for a song.
+// Helpers of the end-to-end and fault tests, which run kavo as a process:
+// - runs of the kavo binary, of the fault program (kavo with its fault seam armed from the
+//   environment) and of any program, in an environment of the test's own (run_kavo_binary,
+//   run_fault_program, run_program);
+// - what kavo prints and leaves, compared whole (banner, usage, search_line, expect_run,
+//   expect_files, converted_image);
+// - the diagnostics found in a run's output, and a sanitizer's report (errors_in,
+//   has_sanitizer_report).
 #ifndef KAVO_TESTS_E2E_SUPPORT_H_
 #define KAVO_TESTS_E2E_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "base/diagnostics.h"
-#include "base/output_charset.h"
 #include "base/texts.h"
-#include "driver/driver.h"
-#include "util/path.h"
-#include "util/text.h"
+#include "control/control_conversion.h"
+#include "control/control_image.h"
 #include "sequence/sequence_header.h"
-#include "sequence/sequence_conversion.h"
-#include "sequence/sequence_listing.h"
-#include "sequence/file_copy.h"
 #include "test_support.h"
 
 using Files = std::map<std::string, Bytes>;
 
-inline std::string banner() {
-  return banner_text;
-}
+// ---- Runs ----
 
-// The line of the search and the count.
-inline std::string search_line(const std::string& pattern, int count) {
-  return to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") + std::to_string(count) +
-         to_sjis("個のファイルがあります。\n");
-}
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
 
+// Runs program (a path) with arguments in the current folder, standard input from
+// /dev/null. The environment is the test's own minus every variable that changes what kavo
+// writes (the locale variables, KAVO_CHARSET, NO_COLOR), plus environment (NAME=VALUE).
+// in_child, when given, runs in the new process just before the program starts (it may end
+// that process with _exit to give up).
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {},
+                      const std::function<void()>& in_child = {});
+// The path of the kavo binary.
+std::string kavo_binary();
+// Runs the kavo binary the same way.
+RunResult run_kavo_binary(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {},
+                          const std::function<void()>& in_child = {});
+// Runs the kavo binary with standard output and standard error in one pipe: the bytes in
+// the order they arrive.
+std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment = {});
+// A step for in_child: takes the rights of an unprivileged user (drop_rights), or ends the
+// process with kCannotDropRights when they cannot be taken or do not reach the binaries.
+std::function<void()> unprivileged();
+
+// A run of the fault program with the number of host calls that it made.
+struct FaultRun {
+  RunResult run;
+  long calls = -1;  // -1 when the program did not tell
+};
+
+// Runs the fault program with arguments in the current folder; environment entries
+// (KAVO_TEST_FAULT=..., KAVO_TEST_REMOVE=...) arm it. The count of calls is taken off the
+// end of standard error.
+FaultRun run_fault_program(const std::vector<std::string>& arguments,
+                           std::vector<std::string> environment = {});
+// The entry that makes the nth host call fail with error_number, once or from then on.
+std::string fault_variable(long nth, int error_number, bool from_then_on);
+
+// ---- What kavo prints and leaves ----
+
+// The banner on standard error.
+std::string banner();
 // The usage text as the program prints it by default.
-inline std::string usage() {
-  std::string text;
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    text += *line + std::string("\n");
-  }
-  return text;
-}
-
-inline std::string finished() {
-  return to_sjis("終了しました。\n");
-}
-
-inline std::string file_block(const std::string& path, const std::string& control,
-                              const std::string& title) {
-  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
-}
-
-inline std::string control_line(const std::string& base) {
-  return "MT-32 Controle FILE [" + base + ".CM6]\n";
-}
-
-inline std::string track_line() {
-  std::string line = "Track=";
-  for (int n = 1; n <= 18; ++n) line += "[" + std::to_string(n) + "]";
-  return line + "\n";
-}
-
-// A diagnostic as it reaches standard output, and its escapes on standard error.
-inline std::string message(int code, const std::string& name) {
-  std::string format = diagnostic_message(code);
-  std::string::size_type at = format.find("%s");
-  return format.substr(0, at) + name + format.substr(at + 2);
-}
-inline std::string error_escapes() {
-  return std::string(kRed) + kNormal;
-}
-inline std::string warning_escapes() {
-  return std::string(kRed) + kYellow + kNormal;
-}
-
-// The sequence with a new control-file name written at its place, zero byte included.
-inline Bytes renamed(Bytes sequence, const std::string& name) {
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    sequence[kControlFileNameOffset + i] = i < name.size() ? name[i] : 0;
-  }
-  return sequence;
-}
-
+std::string usage();
+// The line of the search and the count.
+std::string search_line(const std::string& pattern, int count);
+// The line after the last file.
+std::string finished();
+// The escapes on standard error of one error, and of one warning.
+std::string error_escapes();
+std::string warning_escapes();
 // The D-110 image that a complete .CM6 turns into with the built-in tables.
-inline Bytes converted_image(const Bytes& image) {
-  Bytes target = image;
-  target.resize(kControlImageSize);
-  convert_control_head(target.data(), builtin_conversion_tables);
-  return target;
-}
+Bytes converted_image(const Bytes& image);
 
 // Compares every file below the current folder with expected, byte for byte.
-inline void expect_files(const Files& expected) {
-  Files actual = snapshot_folder(".");
-  for (const auto& entry : expected) {
-    auto found = actual.find(entry.first);
-    if (found == actual.end()) {
-      ADD_FAILURE() << "missing file " << entry.first;
-    } else {
-      EXPECT_TRUE(found->second == entry.second)
-          << "content of " << entry.first << " differs (" << found->second.size() << " bytes, "
-          << entry.second.size() << " expected)";
-    }
-  }
-  for (const auto& entry : actual) {
-    EXPECT_TRUE(expected.count(entry.first) == 1) << "unexpected file " << entry.first;
-  }
-}
+void expect_files(const Files& expected);
+// Compares a run's standard output, standard error and status.
+void expect_run(const RunResult& run, const std::string& out, const std::string& err, int status);
 
-inline void expect_run(const RunResult& run, const std::string& out, const std::string& err,
-                       int status) {
-  EXPECT_EQ(run.out, out);
-  EXPECT_EQ(run.err, err);
-  EXPECT_EQ(run.status, status);
-}
+// ---- Diagnostics of a run ----
+
+// One diagnostic found on standard output.
+struct Report {
+  int code;
+  std::string name;
+  std::size_t at;  // where its "[" stands on standard output
+};
+
+// Every diagnostic of the given codes on standard output, in order of the codes. A message
+// is "[", the name, and the text of its code; the names of the tests hold no "[".
+std::vector<Report> reports_in(const std::string& out, const std::vector<int>& codes);
+// Every error diagnostic on standard output.
+std::vector<Report> errors_in(const std::string& out);
+// Whether a sanitizer or the C++ run-time has said something on standard error.
+bool has_sanitizer_report(const std::string& err);
 
 #endif  // KAVO_TESTS_E2E_SUPPORT_H_

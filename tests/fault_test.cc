@@ -3,7 +3,8 @@
 // every run: the process ended normally with no sanitizer report; no input has changed (an
 // input that is its own output holds its old bytes or exactly the converted ones); no file
 // has appeared that the operation does not make; every output is exactly right or its song
-// is named by an error diagnostic; and the status is the number of error diagnostics.
+// is named by an error diagnostic, with the code of the step that it follows; and the status
+// is the number of error diagnostics.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 #include <set>
 #include <tuple>
 
-#include "fault_support.h"
+#include "e2e_support.h"
 #include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
@@ -44,25 +45,9 @@ struct Operation {
   int clean_status = 0;
 };
 
-Bytes song(const std::string& control_file_name, std::uint32_t seed, bool large = false) {
-  SongSpec recipe;
-  recipe.title = "FAULT SONG " + std::to_string(seed);
-  recipe.control_file_name = control_file_name;
-  recipe.seed = seed;
-  // Large: more than one buffer of a stream and more than one chunk of the copy.
-  if (large) recipe.track_body_bytes = 4000;
-  return make_sequence(recipe);
-}
-
-Bytes with_trailer(Bytes bytes) {
-  const std::string trailer = "BYTES AFTER THE LAST TRACK";
-  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-  return bytes;
-}
-
 Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
   Bytes target = image;
-  target.resize(kControlImageSize);
+  target.resize(kControlImageBytes);
   convert_control_head(target.data(), tables);
   return target;
 }
@@ -75,8 +60,8 @@ void write_all(const Files& files) {
 
 // Two songs of another folder converted into the current one, over older files there.
 Operation conversion_elsewhere() {
-  const Bytes a = with_trailer(song("A.CM6", 1, true));
-  const Bytes b = song("B.CM6", 2);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 1));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 2);
   const Bytes image_a = make_control_image(1);
   const Bytes image_b = make_control_image(2);
   Operation op;
@@ -102,8 +87,8 @@ Operation conversion_elsewhere() {
 
 // Two songs of the current folder rewritten in place.
 Operation conversion_in_place() {
-  const Bytes a = with_trailer(song("A.CM6", 3, true));
-  const Bytes b = song("B.CM6", 4);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 3));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 4);
   const Bytes image_a = make_control_image(3);
   const Bytes image_b = make_control_image(4);
   Operation op;
@@ -125,9 +110,9 @@ Operation conversion_in_place() {
 // Songs of another folder that reach the current one through links: a hard link and a
 // symbolic link are rewritten in place, and a copy onto a hard link is refused.
 Operation conversion_through_links() {
-  const Bytes a = with_trailer(song("A.CM6", 5, true));
-  const Bytes b = song("B.CM6", 6);
-  const Bytes c = song("C.110", 7, true);
+  const Bytes a = with_trailer(large_song_naming("A.CM6", 5));
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 6);
+  const Bytes c = large_song_naming("C.110", 7);
   const Bytes image_a = make_control_image(5);
   const Bytes image_b = make_control_image(6);
   Operation op;
@@ -159,8 +144,8 @@ Operation conversion_through_links() {
 
 // Songs for other modules copied unchanged from another folder, one over a longer file.
 Operation unchanged_copy() {
-  const Bytes a = song("A.110", 8, true);
-  const Bytes b = song("B.D20", 9);
+  const Bytes a = large_song_naming("A.110", 8);
+  const Bytes b = song_naming("B.D20", kTrackBlocks, 9);
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
@@ -176,8 +161,8 @@ Operation unchanged_copy() {
 
 // Control files found without regard to case, longer than an image, or named by default.
 Operation control_file_conversion() {
-  const Bytes a = song("", 10);
-  const Bytes b = song("b.cm6", 11);
+  const Bytes a = song_naming("", kTrackBlocks, 10);
+  const Bytes b = song_naming("b.cm6", kTrackBlocks, 11);
   Bytes image_a = make_control_image(10);
   const Bytes image_b = make_control_image(11);
   const Bytes long_a = [&] {
@@ -207,16 +192,10 @@ Operation table_load() {
   tables.reverb_map[0] = 9;
   tables.timbre_map[3] = TimbreMapEntry{70, -12};
   for (std::uint8_t& entry : tables.rhythm_map) entry = static_cast<std::uint8_t>(127 - entry);
-  std::string text, err;
-  ConversionTables saved = conversion_tables;
-  conversion_tables = tables;
-  host_console_capture(&text, &err);
-  print_tables();
-  host_console_capture(nullptr, nullptr);
-  conversion_tables = saved;
+  const std::string text = printed_tables(tables);
 
-  const Bytes a = song("A.CM6", 12);
-  const Bytes b = song("B.CM6", 13);
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 12);
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 13);
   const Bytes image_a = make_control_image(12);
   const Bytes image_b = make_control_image(13);
   Operation op;
@@ -237,10 +216,33 @@ Operation table_load() {
   return op;
 }
 
+// Control files to be made over their own sources, through a symbolic link and a hard link:
+// they are never opened for writing, and the sequences are still converted.
+Operation control_file_onto_its_source() {
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 16);
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 17);
+  const Bytes image_a = make_control_image(16);
+  const Bytes image_b = make_control_image(17);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    mkdir("in", 0755);
+    write_all({{"in/A.RCP", a}, {"in/A.CM6", image_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
+    symlink("in/A.CM6", "A.110");
+    link("in/B.CM6", "B.110");
+  };
+  op.outputs = {{"A.RCP", renamed(a, "A.110")}, {"B.RCP", renamed(b, "B.110")}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"A.RCP"}},
+              {"IN/B.RCP", "B.RCP", "IN/B.CM6", "B.110", {"B.RCP"}}};
+  op.pattern = "IN/*.RCP";
+  op.clean_status = 2;  // each control file is reported as one that cannot be opened
+  return op;
+}
+
 // The listing of two songs.
 Operation listing() {
-  const Bytes a = song("A.CM6", 14, true);
-  const Bytes b = song("B.GSD", 15);
+  const Bytes a = large_song_naming("A.CM6", 14);
+  const Bytes b = song_naming("B.GSD", kTrackBlocks, 15);
   Operation op;
   op.arguments = {"-t", "in/*"};
   op.set_up = [=] {
@@ -260,6 +262,7 @@ Operation operation_named(const std::string& name) {
   if (name == "UnchangedCopy") return unchanged_copy();
   if (name == "ControlFileConversion") return control_file_conversion();
   if (name == "TableLoad") return table_load();
+  if (name == "ControlFileOntoItsSource") return control_file_onto_its_source();
   return listing();
 }
 
@@ -304,6 +307,59 @@ bool song_reported(const Operation& op, const Song& song, const std::vector<Repo
   });
 }
 
+// Whether reports holds one about name with code.
+bool has_report(const std::vector<Report>& reports, const std::string& name, int code) {
+  return std::any_of(reports.begin(), reports.end(), [&](const Report& report) {
+    return report.name == name && report.code == code;
+  });
+}
+
+// Each diagnostic of a converted song has the code of the step that it stands after: the
+// song's input fails to open before its file block, or fails a read before the block (the
+// header) or after the track line (the tracks); its control file, once not found, and its
+// target, once not opened, are not used further; an output not opened gets no tracks, and
+// a write fails after the tracks or, for a copy, after the file block.
+void check_report_steps(const Operation& op, const std::string& out,
+                        const std::vector<Report>& reports) {
+  if (op.listing) return;
+  for (const Song& song : op.songs) {
+    const std::size_t block = out.find("\nFILE [" + song.input + "]");
+    const std::size_t next = block == std::string::npos ? block : out.find("\nFILE [", block + 1);
+    std::size_t tracks = block == std::string::npos ? block : out.find("Track=", block);
+    if (tracks > next) tracks = std::string::npos;
+    for (const Report& report : reports) {
+      SCOPED_TRACE("diagnostic " + std::to_string(report.code) + " about " + report.name);
+      if (report.name == song.input && report.code == DIAG_NOT_FOUND) {
+        EXPECT_EQ(block, std::string::npos) << "an input that did not open has a file block";
+      }
+      if (report.name == song.input && report.code == DIAG_SHORT_FILE) {
+        EXPECT_TRUE(report.at < block || (tracks != std::string::npos && report.at > tracks))
+            << "a failed read of the input between its file block and its tracks";
+      }
+      if (report.name == song.control_source && report.code == DIAG_NOT_FOUND) {
+        EXPECT_FALSE(has_report(reports, song.control_source, DIAG_SHORT_FILE) ||
+                     has_report(reports, song.control_target, DIAG_CANNOT_OPEN) ||
+                     has_report(reports, song.control_target, DIAG_CANNOT_WRITE))
+            << "a control file not found was used further";
+      }
+      if (report.name == song.control_target && report.code == DIAG_CANNOT_OPEN) {
+        EXPECT_FALSE(has_report(reports, song.control_source, DIAG_SHORT_FILE) ||
+                     has_report(reports, song.control_target, DIAG_CANNOT_WRITE))
+            << "a target not opened was used further";
+      }
+      if (report.name == song.output && report.code == DIAG_CANNOT_OPEN) {
+        EXPECT_EQ(tracks, std::string::npos) << "an output not opened got tracks";
+      }
+      if (report.name == song.output && report.code == DIAG_CANNOT_WRITE) {
+        const std::size_t step = song.control_source.empty() ? block : tracks;
+        EXPECT_TRUE(step != std::string::npos && report.at > step)
+            << "a failed write of the output before its "
+            << (song.control_source.empty() ? "file block" : "tracks");
+      }
+    }
+  }
+}
+
 // The checks after a run with a fault.
 void check_faulted_run(const Operation& op, const Files& before, const FaultRun& fault) {
   const RunResult& run = fault.run;
@@ -322,6 +378,7 @@ void check_faulted_run(const Operation& op, const Files& before, const FaultRun&
                                    [&](const Song& song) { return fits(song, report); });
     EXPECT_TRUE(known) << "diagnostic " << report.code << " about " << report.name;
   }
+  check_report_steps(op, run.out, all);
 
   const Files after = snapshot_folder(".");
   for (const auto& entry : after) {
@@ -423,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
     WholeProgram, FaultLoop,
     ::testing::Combine(::testing::Values("ConversionElsewhere", "ConversionInPlace",
                                          "ConversionThroughLinks", "UnchangedCopy",
-                                         "ControlFileConversion", "TableLoad", "Listing"),
+                                         "ControlFileConversion", "TableLoad",
+                                         "ControlFileOntoItsSource", "Listing"),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<SweepParam>& info) {
       return std::get<0>(info.param) + (std::get<1>(info.param) ? "FromThenOn" : "Once");

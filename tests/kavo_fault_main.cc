@@ -19,6 +19,7 @@
 #include "base/output_charset.h"
 #include "base/texts.h"
 #include "driver/driver.h"
+#include "host/host.h"
 #include "util/path.h"
 #include "util/text.h"
 #include "host/host.h"

@@ -13,19 +13,6 @@
 
 namespace {
 
-const char kTitle[] = "SAME FILE SONG";
-
-Bytes song_naming(const std::string& control) {
-  SongSpec recipe;
-  recipe.title = kTitle;
-  recipe.control_file_name = control;
-  recipe.track_body_bytes = 4000;  // more than a stream buffer: the copy runs in several parts
-  Bytes bytes = make_sequence(recipe);
-  const std::string trailer = "AFTER THE LAST TRACK";
-  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-  return bytes;
-}
-
 // One way for the output to reach the input. The current folder is `here` below the test's
 // folder; setup writes the song (and its control file) below the test's folder.
 struct Reach {
@@ -139,7 +126,7 @@ Files set_up(const std::string& root, const Reach& reach, const Bytes& song, con
 
 // Runs kavo with the argument of reach, then goes back to root.
 RunResult run(const std::string& root, const Reach& reach) {
-  RunResult result = run_kavo({reach.argument});
+  RunResult result = run_kavo_binary({reach.argument});
   EXPECT_EQ(chdir(root.c_str()), 0);
   return result;
 }
@@ -159,14 +146,14 @@ TEST(SameFileTest, ConversionOntoItsInputRewritesItInPlace) {
   for (const Reach& reach : reaches()) {
     SCOPED_TRACE(reach.what);
     ScopedTempDir folder;
-    const Bytes song = song_naming("SONG.CM6");
+    const Bytes song = with_trailer(large_song_naming("SONG.CM6"));
     const Bytes image = make_control_image(21);
     Files expected = set_up(folder.path, reach, song, image);
 
     RunResult result = run(folder.path, reach);
 
     expect_run(result,
-               search_line(reach.pattern, 1) + file_block(reach.input, "SONG.CM6", kTitle) +
+               search_line(reach.pattern, 1) + file_block(reach.input, "SONG.CM6", kSongTitle) +
                    control_line("SONG") + message(DIAG_OVERWRITE, reach.output) + track_line() +
                    finished(),
                banner() + warning_escapes(), 0);
@@ -183,13 +170,13 @@ TEST(SameFileTest, CopyOntoItsInputIsRefused) {
     for (const Reach& reach : reaches()) {
       SCOPED_TRACE(std::string(reach.what) + ", naming " + kind.first);
       ScopedTempDir folder;
-      const Files expected =
-          set_up(folder.path, reach, song_naming(kind.first), make_control_image(22));
+      const Files expected = set_up(folder.path, reach, with_trailer(large_song_naming(kind.first)),
+                                    make_control_image(22));
 
       RunResult result = run(folder.path, reach);
 
       expect_run(result,
-                 search_line(reach.pattern, 1) + file_block(reach.input, kind.first, kTitle) +
+                 search_line(reach.pattern, 1) + file_block(reach.input, kind.first, kSongTitle) +
                      message(kind.second, reach.input) + message(DIAG_NOT_COPIED, reach.input) +
                      finished(),
                  banner() + error_escapes() + warning_escapes(), 1);
@@ -201,7 +188,7 @@ TEST(SameFileTest, CopyOntoItsInputIsRefused) {
 // The control file to be made is its own source through a link: it is not opened, so the
 // source survives; the sequence is still converted.
 TEST(SameFileTest, ControlFileOntoItsSourceIsNotOpened) {
-  const Bytes song = song_naming("SONG.CM6");
+  const Bytes song = with_trailer(large_song_naming("SONG.CM6"));
   const Bytes image = make_control_image(23);
   for (bool hard : {false, true}) {
     SCOPED_TRACE(hard ? "hard link" : "symbolic link");
@@ -218,12 +205,12 @@ TEST(SameFileTest, ControlFileOntoItsSourceIsNotOpened) {
     Files expected = snapshot_folder(folder.path);
     ASSERT_EQ(chdir("here"), 0);
 
-    RunResult result = run_kavo({"../there/song"});
+    RunResult result = run_kavo_binary({"../there/song"});
 
     ASSERT_EQ(chdir(folder.path.c_str()), 0);
     expect_run(result,
                search_line("../THERE/SONG.RCP", 1) +
-                   file_block("../THERE/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                   file_block("../THERE/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
                    message(DIAG_CANNOT_OPEN, "SONG.110") + track_line() + finished(),
                banner() + error_escapes(), 1);
     expected["here/SONG.RCP"] = renamed(song, "SONG.110");

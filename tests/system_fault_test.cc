@@ -2,7 +2,6 @@
 // tiny tmpfs in a private mount namespace), targets that cannot be written (run with the
 // rights of an unprivileged user), folders where files are expected, and files that vanish
 // while the program runs. Each is reported, the inputs survive, and the next song is done.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -14,20 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fault_support.h"
+#include "e2e_support.h"
 
 namespace {
-
-const char kTitle[] = "SYSTEM FAULT SONG";
-
-Bytes song_naming(const std::string& control, std::uint32_t seed = 1, bool large = false) {
-  SongSpec recipe;
-  recipe.title = kTitle;
-  recipe.control_file_name = control;
-  recipe.seed = seed;
-  if (large) recipe.track_body_bytes = 4000;
-  return make_sequence(recipe);
-}
 
 // Whether bytes are where expected begins: what a full disk let through is right so far.
 bool is_prefix(const Bytes& bytes, const Bytes& expected) {
@@ -43,9 +31,9 @@ TEST(FullDisk, DevFullTargetsAreReportedAndTheBatchGoesOn) {
   }
   ScopedTempDir dir;
   mkdir("in", 0755);
-  const Bytes a = song_naming("A.CM6", 1, true);
-  const Bytes b = song_naming("B.110", 2, true);
-  const Bytes c = song_naming("C.CM6", 3);
+  const Bytes a = large_song_naming("A.CM6", 1);
+  const Bytes b = large_song_naming("B.110", 2);
+  const Bytes c = song_naming("C.CM6", kTrackBlocks, 3);
   const Bytes image_a = make_control_image(1);
   const Bytes image_c = make_control_image(3);
   write_file("in/A.RCP", a);
@@ -56,18 +44,19 @@ TEST(FullDisk, DevFullTargetsAreReportedAndTheBatchGoesOn) {
   for (const char* full : {"A.RCP", "A.110", "B.RCP"}) ASSERT_EQ(symlink("/dev/full", full), 0);
   const Files before = snapshot_folder(".");
 
-  RunResult run = run_kavo({"in/*"});
+  RunResult run = run_kavo_binary({"in/*"});
 
-  expect_run(
-      run,
-      search_line("IN/*.RCP", 3) + file_block("IN/A.RCP", "A.CM6", kTitle) + control_line("A") +
-          message(DIAG_CANNOT_WRITE, "A.110") + message(DIAG_CANNOT_WRITE, "A.110") + track_line() +
-          message(DIAG_CANNOT_WRITE, "A.RCP") + file_block("IN/B.RCP", "B.110", kTitle) +
-          message(DIAG_ALREADY_D_SERIES, "IN/B.RCP") + message(DIAG_CANNOT_WRITE, "B.RCP") +
-          file_block("IN/C.RCP", "C.CM6", kTitle) + control_line("C") + track_line() + finished(),
-      banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
-          error_escapes(),
-      5);
+  expect_run(run,
+             search_line("IN/*.RCP", 3) + file_block("IN/A.RCP", "A.CM6", kSongTitle) +
+                 control_line("A") + message(DIAG_CANNOT_WRITE, "A.110") +
+                 message(DIAG_CANNOT_WRITE, "A.110") + track_line() +
+                 message(DIAG_CANNOT_WRITE, "A.RCP") + file_block("IN/B.RCP", "B.110", kSongTitle) +
+                 message(DIAG_ALREADY_D_SERIES, "IN/B.RCP") + message(DIAG_CANNOT_WRITE, "B.RCP") +
+                 file_block("IN/C.RCP", "C.CM6", kSongTitle) + control_line("C") + track_line() +
+                 finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
+                 error_escapes(),
+             5);
   Files expected = before;
   expected["C.RCP"] = renamed(c, "C.110");
   expected["C.110"] = converted_image(image_c);
@@ -120,7 +109,7 @@ class TinyDisk : public ::testing::Test {
     std::vector<std::string> words = {"-c", script, "sh"};
     words.insert(words.end(), args.begin(), args.end());
     const std::string mount_point = dir.path + "/disk";
-    RunResult run = run_program("/bin/sh", words, {std::string("KAVO=") + KAVO_BINARY}, [=] {
+    RunResult run = run_program("/bin/sh", words, {"KAVO=" + kavo_binary()}, [=] {
       if (!enter_tiny_disk(mount_point)) _exit(kCannotMount);
     });
     EXPECT_NE(run.status, kCannotMount);
@@ -131,7 +120,7 @@ class TinyDisk : public ::testing::Test {
 };
 
 TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
-  const Bytes song = song_naming("SONG.CM6", 4);
+  const Bytes song = song_naming("SONG.CM6", kTrackBlocks, 4);
   const Bytes image = make_control_image(4);
   write_file("in/SONG.RCP", song);
   write_file("in/SONG.CM6", image);
@@ -140,7 +129,7 @@ TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
 
   // Rewriting in place takes no new room; the new control file finds none.
   expect_run(run,
-             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + message(DIAG_CANNOT_WRITE, "SONG.110") +
                  message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_OVERWRITE, "SONG.RCP") +
                  track_line() + finished(),
@@ -152,8 +141,8 @@ TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
 }
 
 TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
-  const Bytes copied = song_naming("D.110", 5, true);
-  const Bytes song = song_naming("SONG.CM6", 6, true);
+  const Bytes copied = large_song_naming("D.110", 5);
+  const Bytes song = large_song_naming("SONG.CM6", 6);
   const Bytes image = make_control_image(6);
   write_file("in/D.RCP", copied);
   write_file("in/SONG.RCP", song);
@@ -163,10 +152,10 @@ TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
   RunResult run = run_on_full_disk("true", {"../in/*"});
 
   expect_run(run,
-             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.110", kTitle) +
+             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.110", kSongTitle) +
                  message(DIAG_ALREADY_D_SERIES, "../IN/D.RCP") +
                  message(DIAG_CANNOT_WRITE, "D.RCP") +
-                 file_block("../IN/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                 file_block("../IN/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
                  message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_CANNOT_WRITE, "SONG.110") +
                  track_line() + message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
              banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
@@ -181,21 +170,6 @@ TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
 
 // ---- Targets that cannot be written ----
 
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDropRights = 125;
-
-// In the child: as root, take the rights of an unprivileged user, whom the files below do
-// not let write; as anyone else, keep the rights, which are no greater.
-std::function<void()> unprivileged() {
-  return [] {
-    if (geteuid() != 0) return;
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-      _exit(kCannotDropRights);
-    }
-    if (access(KAVO_BINARY, X_OK) != 0) _exit(kCannotDropRights);
-  };
-}
-
 class Unwritable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,7 +179,7 @@ class Unwritable : public ::testing::Test {
   }
   RunResult run_as_unprivileged(const std::string& folder, const std::vector<std::string>& args) {
     EXPECT_EQ(chdir(folder.c_str()), 0);
-    RunResult run = run_program(KAVO_BINARY, args, {}, unprivileged());
+    RunResult run = run_kavo_binary(args, {}, unprivileged());
     EXPECT_EQ(chdir(dir.path.c_str()), 0);
     return run;
   }
@@ -225,10 +199,10 @@ TEST_F(Unwritable, FolderThatCannotBeWrittenIsReportedForEveryOutput) {
   if (skipped(run)) GTEST_SKIP() << "the rights of an unprivileged user cannot be taken here";
 
   expect_run(run,
-             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.D20", kTitle) +
+             search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
                  message(DIAG_CANNOT_WRITE, "D.RCP") +
-                 file_block("../IN/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                 file_block("../IN/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
                  message(DIAG_CANNOT_OPEN, "SONG.110") + message(DIAG_CANNOT_OPEN, "SONG.RCP") +
                  finished(),
              banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
@@ -253,12 +227,12 @@ TEST_F(Unwritable, ReadOnlyFilesAreNeitherRewrittenNorReplaced) {
   RunResult copy = run_as_unprivileged("open", {"../in/d"});
 
   expect_run(in_place,
-             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kTitle) +
+             search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + message(DIAG_OVERWRITE, "SONG.RCP") +
                  message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished(),
              banner() + warning_escapes() + error_escapes(), 1);
   expect_run(copy,
-             search_line("../IN/D.RCP", 1) + file_block("../IN/D.RCP", "D.D20", kTitle) +
+             search_line("../IN/D.RCP", 1) + file_block("../IN/D.RCP", "D.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
                  message(DIAG_CANNOT_WRITE, "D.RCP") + finished(),
              banner() + error_escapes() + error_escapes(), 2);
@@ -303,11 +277,11 @@ TEST_F(Folders, FolderNamedLikeAnInputIsNoFile) {
   mkdir("TABLES", 0755);    // no table text: it cannot be opened either
   write_file("in/B.RCP", song);
 
-  RunResult run = run_kavo({"in/*"});
-  RunResult tables = run_kavo({"-cTABLES", "in/*"});
+  RunResult run = run_kavo_binary({"in/*"});
+  RunResult tables = run_kavo_binary({"-cTABLES", "in/*"});
 
   expect_run(run,
-             search_line("IN/*.RCP", 1) + file_block("IN/B.RCP", "B.CM6", kTitle) +
+             search_line("IN/*.RCP", 1) + file_block("IN/B.RCP", "B.CM6", kSongTitle) +
                  control_line("B") + message(DIAG_NOT_FOUND, "IN/B.CM6") + track_line() +
                  finished(),
              banner() + error_escapes(), 1);
@@ -325,12 +299,12 @@ TEST_F(Folders, FolderInThePlaceOfAnOutputIsReported) {
   write_file("in/C.RCP", copied);
   for (const char* output : {"B.RCP", "B.110", "C.RCP"}) mkdir(output, 0755);
 
-  RunResult run = run_kavo({"in/*"});
+  RunResult run = run_kavo_binary({"in/*"});
 
   expect_run(run,
-             search_line("IN/*.RCP", 2) + file_block("IN/B.RCP", "B.CM6", kTitle) +
+             search_line("IN/*.RCP", 2) + file_block("IN/B.RCP", "B.CM6", kSongTitle) +
                  control_line("B") + message(DIAG_CANNOT_OPEN, "B.110") +
-                 message(DIAG_CANNOT_OPEN, "B.RCP") + file_block("IN/C.RCP", "C.D20", kTitle) +
+                 message(DIAG_CANNOT_OPEN, "B.RCP") + file_block("IN/C.RCP", "C.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "IN/C.RCP") + message(DIAG_CANNOT_WRITE, "C.RCP") +
                  finished(),
              banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
@@ -346,8 +320,8 @@ class Vanishing : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Vanishing, FileRemovedBeforeAnyCallIsReportedOrHarmless) {
   const std::string vanishing = GetParam();
-  const Bytes a = song_naming("A.CM6", 10);
-  const Bytes b = song_naming("B.CM6", 11);
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 10);
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 11);
   const Bytes image_a = make_control_image(10);
   const Bytes image_b = make_control_image(11);
   auto set_up = [&] {

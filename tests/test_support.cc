@@ -5,10 +5,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +19,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
-extern char** environ;
+#include "base/diagnostics.h"
+#include "host/host.h"
+#include "host/host_testing.h"
+#include "tables/table_text.h"
 
+const char kSongTitle[] = "TEST SONG";
 const char kRed[] = "\x1b[31m";
 const char kYellow[] = "\x1b[33m";
 const char kNormal[] = "\x1b[m";
@@ -33,6 +37,11 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
   chmod(path, 0700);
   return std::remove(path);
 }
+
+constexpr std::size_t kLargeTrackBody = 4000;  // more than a stream buffer holds
+constexpr char kTrailer[] = "BYTES AFTER THE LAST TRACK";
+constexpr uid_t kNobody = 65534;
+constexpr time_t kLongAgo = 1000000000;  // September 2001
 
 std::string current_folder() {
   char buffer[PATH_MAX];
@@ -62,16 +71,6 @@ void list_into(const std::string& base, const std::string& relative,
     }
   }
   closedir(dir);
-}
-
-void drain(int fd, std::string* into, bool* open) {
-  char buffer[65536];
-  ssize_t got = read(fd, buffer, sizeof buffer);
-  if (got > 0) {
-    into->append(buffer, got);
-  } else if (got == 0 || errno != EINTR) {
-    *open = false;
-  }
 }
 
 }  // namespace
@@ -124,63 +123,6 @@ std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
   return files;
 }
 
-RunResult run_kavo(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& extra_environment) {
-  return run_program(KAVO_BINARY, arguments, extra_environment);
-}
-
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& extra_environment,
-                      const std::function<void()>& in_child) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(&entry[0]);
-  envp.push_back(nullptr);
-
-  RunResult result;
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-  pid_t child = fork();
-  if (child == 0) {
-    int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (in_child) in_child();
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  bool out_open = true, err_open = true;
-  while (out_open || err_open) {
-    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                     {err_open ? err_pipe[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents != 0) drain(out_pipe[0], &result.out, &out_open);
-    if (fds[1].revents != 0) drain(err_pipe[0], &result.err, &err_open);
-  }
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 std::string to_sjis(const std::string& utf8) {
   iconv_t converter = iconv_open("CP932", "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) return "<no iconv CP932>";
@@ -194,4 +136,93 @@ std::string to_sjis(const std::string& utf8) {
   if (done == static_cast<std::size_t>(-1)) return "<not CP932: " + utf8 + ">";
   output.resize(output.size() - out_left);
   return output;
+}
+
+void age_folder(const std::string& folder) {
+  const struct timespec past[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+  if (utimensat(AT_FDCWD, folder.c_str(), past, 0) != 0) {
+    ADD_FAILURE() << "the times of " << folder << " cannot be set: " << std::strerror(errno);
+  }
+}
+
+bool drop_rights() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+Bytes song_naming(const std::string& control, int tracks, std::uint32_t seed) {
+  SongSpec recipe;
+  recipe.title = kSongTitle;
+  recipe.control_file_name = control;
+  recipe.track_count = tracks;
+  recipe.seed = seed;
+  return make_sequence(recipe);
+}
+
+Bytes large_song_naming(const std::string& control, std::uint32_t seed) {
+  SongSpec recipe;
+  recipe.title = kSongTitle;
+  recipe.control_file_name = control;
+  recipe.seed = seed;
+  recipe.track_body_bytes = kLargeTrackBody;
+  return make_sequence(recipe);
+}
+
+Bytes with_trailer(Bytes bytes) {
+  bytes.insert(bytes.end(), kTrailer, kTrailer + sizeof kTrailer - 1);
+  return bytes;
+}
+
+Bytes renamed(Bytes sequence, const std::string& name) {
+  if (sequence.size() < kHeaderBytes) sequence.resize(kHeaderBytes, 0);
+  std::memcpy(sequence.data() + kControlNameAt, name.c_str(), name.size() + 1);
+  return sequence;
+}
+
+std::string message(int code, const std::string& name) {
+  const char* format = diagnostic_message(code);
+  if (format == nullptr) return "<no message of code " + std::to_string(code) + ">";
+  const std::string text = format;
+  const std::string::size_type at = text.find("%s");
+  return text.substr(0, at) + name + text.substr(at + 2);
+}
+
+std::string file_block(const std::string& path, const std::string& control,
+                       const std::string& title) {
+  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
+}
+
+std::string control_line(const std::string& base) {
+  return "MT-32 Controle FILE [" + base + ".CM6]\n";
+}
+
+std::string track_line() {
+  std::string line = "Track=";
+  for (int n = 1; n <= kTrackBlocks; ++n) line += "[" + std::to_string(n) + "]";
+  return line + "\n";
+}
+
+bool same_tables(const ConversionTables& a, const ConversionTables& b) {
+  if (std::memcmp(a.reverb_map, b.reverb_map, sizeof a.reverb_map) != 0) return false;
+  if (std::memcmp(a.rhythm_map, b.rhythm_map, sizeof a.rhythm_map) != 0) return false;
+  if (std::memcmp(a.pcm_map, b.pcm_map, sizeof a.pcm_map) != 0) return false;
+  if (std::memcmp(a.timbre_names, b.timbre_names, sizeof a.timbre_names) != 0) return false;
+  for (std::size_t index = 0; index < kTimbreMapSize; ++index) {
+    if (a.timbre_map[index].number != b.timbre_map[index].number ||
+        a.timbre_map[index].key_shift != b.timbre_map[index].key_shift) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string printed_tables(const ConversionTables& tables) {
+  const ConversionTables saved = conversion_tables;
+  conversion_tables = tables;
+  std::string out, err;
+  host_console_capture(&out, &err);
+  print_tables();
+  host_console_capture(nullptr, nullptr);
+  conversion_tables = saved;
+  return out;
 }

@@ -1,13 +1,23 @@
-// Helpers of the tests: temporary folders, whole files, and runs of the kavo binary.
+// Helpers of every test program, unit and end-to-end alike:
+// - a temporary folder as the current folder, whole files written, read and listed, and
+//   folders whose times lie far back (ScopedTempDir, write_file, read_file, age_folder);
+// - the rights of an unprivileged user for a child process (drop_rights);
+// - test songs and what the program makes of them, from the layout as written here rather
+//   than from the program's own constants (song_naming, renamed, kControlImageBytes);
+// - the program's console texts as a test expects them (message, file_block, track_line);
+// - the conversion tables compared and printed (same_tables, printed_tables).
 #ifndef KAVO_TESTS_TEST_SUPPORT_H_
 #define KAVO_TESTS_TEST_SUPPORT_H_
 
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "song_maker.h"
+#include "tables/conversion_tables.h"
+
+// ---- Folders and files ----
 
 // A fresh temporary folder that is the current folder while the object lives; removed
 // with its contents afterwards.
@@ -27,24 +37,47 @@ void write_file(const std::string& path, const std::string& text);
 Bytes read_file(const std::string& path);
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
-// Every regular file below folder (relative paths, sorted) with its content.
+// Every regular file below folder (relative paths, sorted) with its content; a symbolic
+// link as "-> " and its target.
 std::map<std::string, Bytes> snapshot_folder(const std::string& folder);
+// Sets the times of folder far into the past (a test fails when it cannot): the program's
+// folder cache then trusts its listing at once, so that runs make the same calls, and any
+// later change of the folder shows in its times.
+void age_folder(const std::string& folder);
 
-struct RunResult {
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error, byte for byte
-  int status = -1;  // exit status, or -1 when the process did not exit normally
-};
+// ---- Rights ----
 
-// Runs the kavo binary with arguments in the current folder; extra_environment entries of
-// the form NAME=VALUE are added to the environment.
-RunResult run_kavo(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& extra_environment = {});
-// Runs program (a path) the same way; in_child, when given, runs in the new process just
-// before the program starts (it may end that process with _exit to give up).
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& extra_environment = {},
-                      const std::function<void()>& in_child = {});
+// The exit status of a child that could not take the rights of an unprivileged user.
+constexpr int kCannotDropRights = 125;
+// In a child process: as root, takes the rights of the unprivileged user nobody, whom a
+// file of mode 0 or a folder of mode 0555 keeps out; as anyone else, keeps the rights, which
+// are no greater. False when the rights cannot be taken.
+bool drop_rights();
+
+// ---- Songs ----
+
+// The layout of a sequence file as the tests know it, independent of the program's
+// constants.
+constexpr int kTrackBlocks = 18;                   // track blocks that a song has
+constexpr std::size_t kHeaderBytes = 1414;         // the header before the track blocks
+constexpr std::size_t kControlNameAt = 454;        // the control-file name, 12 bytes
+constexpr std::size_t kControlImageBytes = 22601;  // a .CM6 or .110 control file
+// The title of every test song.
+extern const char kSongTitle[];  // "TEST SONG"
+
+// A test song: a sequence titled kSongTitle naming control (stored as given), with tracks
+// track blocks of the maker's usual size whose contents vary with seed.
+Bytes song_naming(const std::string& control, int tracks = kTrackBlocks, std::uint32_t seed = 1);
+// The same with 18 track blocks larger than a stream buffer and than one chunk of a copy,
+// so that every copy of it runs in several parts.
+Bytes large_song_naming(const std::string& control, std::uint32_t seed = 1);
+// bytes with a text after the last track block, which every output must keep.
+Bytes with_trailer(Bytes bytes);
+// The sequence with name and its zero byte written over the control-file name, first
+// padded with zeros to a whole header.
+Bytes renamed(Bytes sequence, const std::string& name);
+
+// ---- Console texts ----
 
 // Text from UTF-8 to Shift-JIS (code page 932), through the system's iconv.
 std::string to_sjis(const std::string& utf8);
@@ -52,5 +85,20 @@ std::string to_sjis(const std::string& utf8);
 extern const char kRed[];     // "\x1b[31m"
 extern const char kYellow[];  // "\x1b[33m"
 extern const char kNormal[];  // "\x1b[m"
+// The diagnostic of code about name as it reaches standard output.
+std::string message(int code, const std::string& name);
+// The block that introduces a song, and the line of its MT-32 control file.
+std::string file_block(const std::string& path, const std::string& control,
+                       const std::string& title);
+std::string control_line(const std::string& base);
+// The progress line of the 18 track blocks.
+std::string track_line();
+
+// ---- Conversion tables ----
+
+// Whether every entry and every timbre name of a and b is the same.
+bool same_tables(const ConversionTables& a, const ConversionTables& b);
+// The table text of tables, as the program prints it (not while the console is captured).
+std::string printed_tables(const ConversionTables& tables);
 
 #endif  // KAVO_TESTS_TEST_SUPPORT_H_

@@ -28,7 +28,6 @@ namespace {
 
 // Positions in the image, written out here as the layout of the file has them, so that a
 // wrong constant in the program shows as a wrong position.
-constexpr std::size_t kImageBytes = 22601;
 constexpr std::size_t kHeadBytes = 20020;
 std::size_t part_at(std::size_t n) {
   return 160 + 16 * n;
@@ -152,6 +151,8 @@ TEST(ControlHead, TimbreOfPartsAndPatches) {
       {1, 8, 20, 0, 48, 8, "number 48 moves to group 0, an octave down"},
       {1, 63, 20, 1, 63, 8, "the last entry"},
       {1, 64, 20, 1, 64, 20, "beyond the map: unchanged"},
+      {1, 127, 20, 1, 127, 20, "beyond the map: unchanged"},
+      {1, 255, 20, 1, 255, 20, "beyond the map: unchanged"},
       {2, 5, 20, 2, 5, 20, "a memory timbre stays"},
       {3, 0, 20, 3, 14, 20, "rhythm timbre through rhythm_map[64]"},
       {3, 29, 20, 3, 3, 20, "rhythm timbre through rhythm_map[93]"},
@@ -357,23 +358,10 @@ constexpr char kTarget[] = "SONG.110";
 // What a conversion makes of source: its first 22,601 bytes, zeros for those that it lacks,
 // with the head converted through the built-in tables.
 Bytes expected_target(const Bytes& source) {
-  Bytes image(source.begin(), source.begin() + std::min(source.size(), kImageBytes));
-  image.resize(kImageBytes, 0);
+  Bytes image(source.begin(), source.begin() + std::min(source.size(), kControlImageBytes));
+  image.resize(kControlImageBytes, 0);
   convert_control_head(image.data(), builtin_conversion_tables);
   return image;
-}
-
-std::string not_found(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが見つかりません！\n");
-}
-std::string short_file(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n");
-}
-std::string cannot_open(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルがオープンできません！\n");
-}
-std::string cannot_write(const std::string& name) {
-  return "[" + name + "]" + to_sjis("書き込み続行できません。！\n");
 }
 
 class ControlFile : public ::testing::Test {
@@ -417,7 +405,7 @@ TEST_F(ControlFile, CompleteImageReplacesAnExistingTarget) {
   EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
   expect_reports({});
   Bytes target = read_file(kTarget);
-  ASSERT_EQ(target.size(), kImageBytes);
+  ASSERT_EQ(target.size(), kControlImageBytes);
   EXPECT_EQ(target, expected_target(source));
   EXPECT_TRUE(std::equal(target.begin() + kHeadBytes, target.end(), source.begin() + kHeadBytes));
   EXPECT_EQ(read_file(kSource), source);
@@ -451,7 +439,7 @@ TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
                         {kHeadBytes - 1, 2},
                         {kHeadBytes, 1},
                         {kHeadBytes + 1, 1},
-                        {kImageBytes - 1, 1}};
+                        {kControlImageBytes - 1, 1}};
   Bytes full = make_control_image(9);
   std::replace(full.begin(), full.end(), static_cast<unsigned char>(0),
                static_cast<unsigned char>(1));
@@ -465,7 +453,7 @@ TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
     source.resize(c.size);
     write_file(kSource, source);
     EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-    expect_reports(std::vector<std::string>(c.short_reports, short_file(kSource)));
+    expect_reports(std::vector<std::string>(c.short_reports, message(DIAG_SHORT_FILE, kSource)));
     EXPECT_EQ(read_file(kTarget), expected_target(source));
     start_over();
   }
@@ -473,7 +461,7 @@ TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
 
 TEST_F(ControlFile, MissingSourceCreatesNoTarget) {
   EXPECT_EQ(convert_control_file("SONGS/NONE.CM6", kTarget), 1);
-  expect_reports({not_found("SONGS/NONE.CM6")});
+  expect_reports({message(DIAG_NOT_FOUND, "SONGS/NONE.CM6")});
   EXPECT_TRUE(snapshot_folder(folder_.path).empty());
 }
 
@@ -483,7 +471,7 @@ TEST_F(ControlFile, TargetThatCannotBeOpened) {
   ASSERT_EQ(mkdir(kTarget, 0700), 0);
 
   EXPECT_EQ(convert_control_file(kSource, kTarget), 3);
-  expect_reports({cannot_open(kTarget)});
+  expect_reports({message(DIAG_CANNOT_OPEN, kTarget)});
   EXPECT_EQ(read_file(kSource), source);
 }
 
@@ -494,13 +482,13 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
 
   write_file(kSource, make_control_image(12));
   EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-  expect_reports({cannot_write(kTarget), cannot_write(kTarget)});
+  expect_reports({message(DIAG_CANNOT_WRITE, kTarget), message(DIAG_CANNOT_WRITE, kTarget)});
   start_over();
 
   write_file(kSource, Bytes(100, 7));
   EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-  expect_reports(
-      {short_file(kSource), cannot_write(kTarget), short_file(kSource), cannot_write(kTarget)});
+  expect_reports({message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget),
+                  message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget)});
 }
 
 TEST_F(ControlFile, FailedCloseOfTheTargetIsAFailedWrite) {
@@ -513,7 +501,7 @@ TEST_F(ControlFile, FailedCloseOfTheTargetIsAFailedWrite) {
   // The same conversion again: closing the target is its last call that reaches the system.
   host_inject_fault(calls, EIO, false);
   EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-  expect_reports({cannot_write(kTarget)});
+  expect_reports({message(DIAG_CANNOT_WRITE, kTarget)});
 }
 
 // Whichever call to the system fails, the user is told, or the target is still right. A
@@ -545,13 +533,13 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(read_file(kTarget), expected);
     }
-    if (out_ == short_file(kSource)) {
+    if (out_ == message(DIAG_SHORT_FILE, kSource)) {
       Bytes target = read_file(kTarget);
-      ASSERT_EQ(target.size(), kImageBytes);
+      ASSERT_EQ(target.size(), kControlImageBytes);
       EXPECT_TRUE(is_block(target, 0, kHeadBytes, expected) ||
                   is_block(target, 0, kHeadBytes, unread));
-      EXPECT_TRUE(is_block(target, kHeadBytes, kImageBytes, expected) ||
-                  is_block(target, kHeadBytes, kImageBytes, unread));
+      EXPECT_TRUE(is_block(target, kHeadBytes, kControlImageBytes, expected) ||
+                  is_block(target, kHeadBytes, kControlImageBytes, unread));
     }
   }
 }

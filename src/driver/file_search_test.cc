@@ -1,7 +1,10 @@
 #include "driver/file_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "test_support.h"
@@ -72,6 +75,27 @@ TEST(FindFilesTest, EachRecordHoldsItsWholeNameShortOrLong) {
   EXPECT_EQ(list[0]->size, 7);
   EXPECT_STREQ(list[1]->name, "s.rcp");
   EXPECT_EQ(list[1]->size, 1);
+}
+
+// A size beyond the 32-bit signed range is held as its largest value, never wrapped.
+TEST(FindFilesTest, SizesBeyondTheSignedRangeAreClamped) {
+  ScopedTempDir dir;
+  struct Case {
+    const char* name;
+    off_t size;  // sparse files: no disk space is taken
+  };
+  const Case cases[] = {
+      {"A.RCP", (off_t{1} << 31) - 1},
+      {"B.RCP", off_t{1} << 31},
+      {"C.RCP", (off_t{1} << 32) + 5},  // wrapped, this would be 5
+  };
+  for (const Case& c : cases) {
+    write_file(c.name, std::string());
+    ASSERT_EQ(truncate(c.name, c.size), 0) << c.name << ": " << std::strerror(errno);
+  }
+  FoundFileList list;
+  ASSERT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 3);
+  for (const auto& found : list) EXPECT_EQ(found->size, 2147483647) << found->name;
 }
 
 }  // namespace

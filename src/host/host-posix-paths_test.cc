@@ -104,23 +104,32 @@ TEST(HostPaths, SeesFilesThatAnotherProcessCreatesAfterTheFolderWasRead) {
   ScopedTempDir temp;
   make_folder("songs");
   write_file("songs/a.rcp", std::string("a"));
-  age_folder("songs");
   age_folder(".");
-  EXPECT_EQ(read_stream("SONGS/A.RCP"), "a");  // the folder's listing is read here
-  EXPECT_EQ(read_stream("SONGS/B.RCP"), "<none>");
+  // The second file's folder gets its old times back after the creation, as tar or rsync -t
+  // set them: the change still shows in the folder's status.
+  for (const char* name : {"b", "c"}) {
+    SCOPED_TRACE(name);
+    const bool times_put_back = std::string(name) == "c";
+    age_folder("songs");
+    EXPECT_EQ(read_stream("SONGS/A.RCP"), "a");  // the folder's listing is read here
+    const std::string path = std::string("songs/") + name + ".rcp";
+    const std::string upper = std::string("SONGS/") + static_cast<char>(name[0] - 'a' + 'A');
+    EXPECT_EQ(read_stream(upper + ".RCP"), "<none>");
 
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = open("songs/b.rcp", O_WRONLY | O_CREAT, 0666);
-    _exit(fd >= 0 && write(fd, "b", 1) == 1 && close(fd) == 0 ? 0 : 1);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+      _exit(fd >= 0 && write(fd, name, 1) == 1 && close(fd) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (times_put_back) age_folder("songs");
+
+    EXPECT_EQ(read_stream(upper + ".RCP"), name);
+    EXPECT_EQ(read_handle(std::string("Songs/") + name + ".RCP"), name);
   }
-  int status = -1;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-  EXPECT_EQ(read_stream("SONGS/B.RCP"), "b");
-  EXPECT_EQ(read_handle("Songs/b.RCP"), "b");
 }
 
 TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {

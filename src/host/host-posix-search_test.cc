@@ -47,11 +47,22 @@ TEST(HostSearch, FindsRegularFilesInByteOrder) {
   };
   for (const Case& c : cases) EXPECT_EQ(search(c.pattern), c.found) << c.pattern;
 
-  chmod("Sub", 0);
-  if (access("Sub", R_OK) != 0) {  // a privileged user reads the folder anyway
-    EXPECT_EQ(search("Sub/*"), std::vector<std::string>{});
-  }
-  chmod("Sub", 0755);
+  // A folder that cannot be read fails the search, for a user whom its rights keep out.
+  ASSERT_EQ(chmod(temp.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod("Sub", 0), 0);
+  int status = -1;
+  run_in_child(
+      [] {
+        if (!drop_rights()) _exit(kCannotDropRights);
+        HostFindData data;
+        const bool found = host_find_first("Sub/*", &data);
+        _exit(!found && data.error == EACCES ? 0 : 1);
+      },
+      &status);
+  ASSERT_EQ(chmod("Sub", 0755), 0);
+  if (status == kCannotDropRights)
+    GTEST_SKIP() << "the rights of an unprivileged user cannot be taken";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(HostSearch, FindsAnyNumberOfFiles) {

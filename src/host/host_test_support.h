@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_testing.h"
+#include "test_support.h"
 
 // The whole content of a file read through a host stream; "<none>" when it does not open.
 inline std::string read_stream(const std::string& path, const char* mode = "rb") {
@@ -59,12 +61,6 @@ inline void make_folder(const std::string& path) {
 
 inline void make_symlink(const std::string& target, const std::string& path) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
-}
-
-// Sets a folder's times far into the past, so that any later change shows in them.
-inline void age_folder(const std::string& path) {
-  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
 }
 
 // Every match of a search as "name:size", in the order found.

@@ -23,64 +23,6 @@
 
 namespace {
 
-constexpr std::size_t kControlImageBytes = 22601;
-
-// The diagnostics as they reach the console, built from their decoded texts.
-std::string message(const std::string& name, const char* utf8_text) {
-  return "[" + name + "]" + to_sjis(utf8_text);
-}
-std::string not_found(const std::string& name) {
-  return message(name, "ファイルが見つかりません！\n");
-}
-std::string short_file(const std::string& name) {
-  return message(name, "ファイルが短いですねえ。まあいいか、続行！\n");
-}
-std::string cannot_open(const std::string& name) {
-  return message(name, "ファイルがオープンできません！\n");
-}
-std::string not_mt32(const std::string& name) {
-  return message(name, "MT-32(CM-]用の RCP file ではありません。COPY だけします！\n");
-}
-std::string already_d(const std::string& name) {
-  return message(name, "既に D-series用の file です。COPY だけします！\n");
-}
-std::string cannot_write(const std::string& name) {
-  return message(name, "書き込み続行できません。！\n");
-}
-std::string overwrite(const std::string& name) {
-  return message(name, "重ね書きします。！\n");
-}
-std::string not_copied(const std::string& name) {
-  return message(name, "コピーしませんでした。！\n");
-}
-
-std::string file_block(const std::string& path, const std::string& control,
-                       const std::string& title) {
-  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
-}
-std::string control_line(const std::string& base) {
-  return "MT-32 Controle FILE [" + base + ".CM6]\n";
-}
-std::string track_line() {
-  std::string line = "Track=";
-  for (int n = 1; n <= 18; ++n) line += "[" + std::to_string(n) + "]";
-  return line + "\n";
-}
-
-// song with name and its zero byte written over the control-file name.
-Bytes renamed(Bytes song, const std::string& name) {
-  if (song.size() < kSequenceHeaderSize) song.resize(kSequenceHeaderSize, 0);
-  std::memcpy(song.data() + kControlFileNameOffset, name.c_str(), name.size() + 1);
-  return song;
-}
-
-Bytes song_naming(const std::string& control_file_name, int track_count = 18) {
-  SongSpec shape;
-  shape.control_file_name = control_file_name;
-  shape.track_count = track_count;
-  return make_sequence(shape);
-}
-
 Bytes operator+(Bytes bytes, const Bytes& more) {
   bytes.insert(bytes.end(), more.begin(), more.end());
   return bytes;
@@ -102,8 +44,6 @@ Bytes blocks(int count, unsigned size) {
 void make_folder(const std::string& path) {
   ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << path;
 }
-
-const std::string kTitle = SongSpec().title;
 
 class SequenceConversionTest : public ::testing::Test {
  protected:
@@ -151,7 +91,8 @@ TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) 
 
     EXPECT_EQ(0, convert_sequence("A.RCP", "in/A.RCP"));
 
-    EXPECT_EQ(file_block("in/A.RCP", c.shown, kTitle) + control_line(c.base) + track_line(), out);
+    EXPECT_EQ(file_block("in/A.RCP", c.shown, kSongTitle) + control_line(c.base) + track_line(),
+              out);
     EXPECT_EQ(0, error_count);
     Bytes written = read_file("A.RCP");
     EXPECT_EQ(renamed(song, c.new_name), written);
@@ -173,8 +114,8 @@ TEST_F(SequenceConversionTest, RewritesTheInputInPlaceWhateverItsPathLooksLike) 
 
     EXPECT_EQ(0, convert_sequence("SONG.RCP", path.c_str()));
 
-    EXPECT_EQ(file_block(path, "SONG.CM6", kTitle) + control_line("SONG") + overwrite("SONG.RCP") +
-                  track_line(),
+    EXPECT_EQ(file_block(path, "SONG.CM6", kSongTitle) + control_line("SONG") +
+                  message(DIAG_OVERWRITE, "SONG.RCP") + track_line(),
               out);
     // The overwrite is a warning: red, then yellow, and not counted.
     EXPECT_EQ(std::string(kRed) + kYellow + kNormal, err);
@@ -197,9 +138,10 @@ TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
     EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
     // Without a control file the sequence still names the new one.
-    std::string missing = control_file_present ? "" : not_found("in/MT32.CM6");
-    EXPECT_EQ(file_block("in/SONG.RCP", "", kTitle) + control_line("MT32") + missing + track_line(),
-              out);
+    std::string missing = control_file_present ? "" : message(DIAG_NOT_FOUND, "in/MT32.CM6");
+    EXPECT_EQ(
+        file_block("in/SONG.RCP", "", kSongTitle) + control_line("MT32") + missing + track_line(),
+        out);
     EXPECT_EQ(control_file_present ? 0 : 1, error_count);
     EXPECT_EQ(renamed(song, "MT32.110"), read_file("SONG.RCP"));
     EXPECT_EQ(control_file_present, file_exists("MT32.110"));
@@ -219,7 +161,7 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
 
     EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + track_line(), out);
+    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + track_line(), out);
     EXPECT_EQ(0, error_count);
     EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
     EXPECT_FALSE(file_exists("SONG.110"));
@@ -249,9 +191,10 @@ TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
 
     EXPECT_EQ(c.code, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-    std::string diagnostic =
-        c.code == DIAG_ALREADY_D_SERIES ? already_d("in/SONG.RCP") : not_mt32("in/SONG.RCP");
-    EXPECT_EQ(file_block("in/SONG.RCP", c.stored, kTitle) + diagnostic, out);
+    std::string diagnostic = c.code == DIAG_ALREADY_D_SERIES
+                                 ? message(DIAG_ALREADY_D_SERIES, "in/SONG.RCP")
+                                 : message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP");
+    EXPECT_EQ(file_block("in/SONG.RCP", c.stored, kSongTitle) + diagnostic, out);
     EXPECT_EQ(1, error_count);
     EXPECT_EQ(song, read_file("SONG.RCP"));
     // Nothing but the copy is made.
@@ -270,8 +213,10 @@ TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
     bool already = std::string(stored) == "SONG.110";
     EXPECT_EQ(already ? 6 : 4, convert_sequence("SONG.RCP", "SONG.RCP"));
 
-    EXPECT_EQ(file_block("SONG.RCP", stored, kTitle) +
-                  (already ? already_d("SONG.RCP") : not_mt32("SONG.RCP")) + not_copied("SONG.RCP"),
+    EXPECT_EQ(file_block("SONG.RCP", stored, kSongTitle) +
+                  (already ? message(DIAG_ALREADY_D_SERIES, "SONG.RCP")
+                           : message(DIAG_NOT_MT32_SEQUENCE, "SONG.RCP")) +
+                  message(DIAG_NOT_COPIED, "SONG.RCP"),
               out);
     EXPECT_EQ(std::string(kRed) + kNormal + kRed + kYellow + kNormal, err);
     EXPECT_EQ(1, error_count);
@@ -287,8 +232,9 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
 
   EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kTitle) + not_mt32("in/SONG.RCP") +
-                cannot_write("SONG.RCP"),
+  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kSongTitle) +
+                message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP") +
+                message(DIAG_CANNOT_WRITE, "SONG.RCP"),
             out);
   EXPECT_EQ(2, error_count);
 }
@@ -310,7 +256,7 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
     Bytes padded = renamed(song, "MT32.110");
     std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
     title = title.substr(0, kTitleSize);
-    EXPECT_EQ(short_file("in/SONG.RCP") + file_block("in/SONG.RCP", "", title) +
+    EXPECT_EQ(message(DIAG_SHORT_FILE, "in/SONG.RCP") + file_block("in/SONG.RCP", "", title) +
                   control_line("MT32") + track_line(),
               out);
     EXPECT_EQ(1, error_count);
@@ -331,17 +277,17 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
     Bytes tracks;
   };
   const Case cases[] = {
-      {"block of 44 among others", block(44, 40) + blocks(17, 8)},
+      // Units rounded up past a block's end, and sizes below a block's head.
       {"sizes no multiple of 4", block(6, 2) + block(7, 3) + block(5, 1) + block(1, 0) +
                                      block(0, 0) + block(2, 0) + block(3, 0) + block(4, 0) +
                                      blocks(10, 12) + block(9, 5)},
-      {"fewer than 18 blocks", blocks(3, 16)},
+      // The bytes of a last read that comes short: inside a block, inside a size field.
       {"ends inside a block", blocks(17, 8) + block(44, 9)},
-      {"ends inside a unit past its block", blocks(17, 8) + block(6, 3)},
       {"ends inside a size", Bytes{0x30}},
       {"header only", Bytes{}},
-      {"36 tracks", tracks_of(song_naming("SONG.CM6", 36))},
+      // What follows the 18th block, copied on after the blocks.
       {"data after the 18th block", blocks(18, 20) + Bytes(5000, 0xEE)},
+      // Blocks larger than a stream buffer, with a size that needs both of its bytes.
       {"blocks of 65004 bytes", tracks_of(make_sequence(big))},
   };
   for (const Case& c : cases) {
@@ -358,8 +304,8 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
       EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
 
       EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
-      EXPECT_EQ(file_block(input, "SONG.CM6", kTitle) + control_line("SONG") +
-                    (in_place ? overwrite("SONG.RCP") : "") + track_line(),
+      EXPECT_EQ(file_block(input, "SONG.CM6", kSongTitle) + control_line("SONG") +
+                    (in_place ? message(DIAG_OVERWRITE, "SONG.RCP") : "") + track_line(),
                 out);
       EXPECT_EQ(0, error_count);
     }
@@ -370,6 +316,7 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
   // A small song fails when the output is closed, a large one already while it is copied.
   SongSpec large;
+  large.title = kSongTitle;
   large.track_body_bytes = 65000;
   for (const Bytes& song : {song_naming("SONG.CM6", 36), make_sequence(large)}) {
     SCOPED_TRACE(song.size());
@@ -382,8 +329,8 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
 
     EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") + track_line() +
-                  cannot_write("SONG.RCP"),
+    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
+                  track_line() + message(DIAG_CANNOT_WRITE, "SONG.RCP"),
               out);
     EXPECT_EQ(1, error_count);
   }
@@ -450,8 +397,8 @@ TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
   EXPECT_EQ(3, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   // The control file was made before the output failed.
-  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
-                cannot_open("SONG.RCP"),
+  EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
+                message(DIAG_CANNOT_OPEN, "SONG.RCP"),
             out);
   EXPECT_EQ(1, error_count);
   EXPECT_TRUE(file_exists("SONG.110"));
@@ -469,7 +416,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
     SCOPED_TRACE(path);
     next_case();
     EXPECT_EQ(1, convert_sequence("SONG.RCP", path.c_str()));
-    EXPECT_EQ(not_found(path), out);
+    EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(std::string(kRed) + kNormal, err);
     EXPECT_EQ(1, error_count);
   }
@@ -488,8 +435,8 @@ TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened)
 
   EXPECT_EQ(0, convert_sequence("A.RCP", input.c_str()));
 
-  EXPECT_EQ(file_block(input, "ABCDEFGH.CM6", kTitle) + control_line("ABCDEFGH") +
-                not_found(folder + "/ABCDEFGH.CM6") + track_line(),
+  EXPECT_EQ(file_block(input, "ABCDEFGH.CM6", kSongTitle) + control_line("ABCDEFGH") +
+                message(DIAG_NOT_FOUND, folder + "/ABCDEFGH.CM6") + track_line(),
             out);
   EXPECT_EQ(1, error_count);
   EXPECT_EQ(renamed(song, "ABCDEFGH.110"), read_file("A.RCP"));

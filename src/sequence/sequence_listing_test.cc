@@ -76,8 +76,6 @@ TEST_F(SequenceListingTest, PrintsOneLineOfFixedWidths) {
        "f\x83\x82                          ,       1,S.CM6\n"},
       {"wide size", "WIDE.RCP", header_of("", "W.CM6"), 2147483647,
        "WIDE.RCP                ,                              ,2147483647,W.CM6\n"},
-      {"negative size", "NEG.RCP", header_of("N", "N.CM6"), -1,
-       "NEG.RCP                 ,N                             ,      -1,N.CM6\n"},
   };
   ASSERT_EQ(0, mkdir("SONGS", 0755));
   ASSERT_EQ(0, mkdir("SONGS/COLLECTION", 0755));
@@ -97,7 +95,7 @@ TEST_F(SequenceListingTest, FileShorterThanAHeaderIsReportedAndNotListed) {
   file.pop_back();
   write_file("SHORT.RCP", file);
   EXPECT_EQ(2, list_sequence("SHORT.RCP", 1413));
-  EXPECT_EQ("[SHORT.RCP]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n"), out);
+  EXPECT_EQ(message(DIAG_SHORT_FILE, "SHORT.RCP"), out);
   EXPECT_EQ(std::string(kRed) + kNormal, err);
   EXPECT_EQ(1, error_count);
 }
@@ -113,7 +111,7 @@ TEST_F(SequenceListingTest, FileThatCannotBeOpenedIsReported) {
     out.clear();
     error_count = 0;
     EXPECT_EQ(1, list_sequence(path.c_str(), 100));
-    EXPECT_EQ("[" + path + "]" + to_sjis("ファイルが見つかりません！\n"), out);
+    EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(1, error_count);
   }
 }

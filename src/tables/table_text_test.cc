@@ -25,11 +25,6 @@ constexpr int kPrintedLines = 644;
 constexpr int kFirstTimbreLine = 4 + 128;  // after the reverb and rhythm blocks
 constexpr int kFirstPcmLine = 4 + 128 + 256;
 
-// The message of a short table file, as the reporter prints it.
-std::string short_file_message(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n");
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -45,19 +40,6 @@ std::string value_lines(int count, const std::string& value) {
   std::string text;
   for (int line = 0; line < count; ++line) text += value + "\n";
   return text;
-}
-
-bool same_tables(const ConversionTables& a, const ConversionTables& b) {
-  if (std::memcmp(a.reverb_map, b.reverb_map, sizeof a.reverb_map) != 0) return false;
-  if (std::memcmp(a.rhythm_map, b.rhythm_map, sizeof a.rhythm_map) != 0) return false;
-  if (std::memcmp(a.pcm_map, b.pcm_map, sizeof a.pcm_map) != 0) return false;
-  for (std::size_t index = 0; index < kTimbreMapSize; ++index) {
-    if (a.timbre_map[index].number != b.timbre_map[index].number ||
-        a.timbre_map[index].key_shift != b.timbre_map[index].key_shift) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Every loadable entry set to byte, so that a test sees which entries a load replaced.
@@ -353,7 +335,8 @@ TEST_F(TableTextTest, ShortFileReportsEachMissingValueAndKeepsIt) {
     const int missing = kTableValueLines - c.values;
     EXPECT_EQ(error_count, missing);
     std::string expected;
-    for (int report = 0; report < missing; ++report) expected += short_file_message(kTableFile);
+    for (int report = 0; report < missing; ++report)
+      expected += message(DIAG_SHORT_FILE, kTableFile);
     EXPECT_EQ(out, expected);
     // Entry k of the load order holds 7 when the file had a line for it, else 0xee.
     std::vector<std::uint8_t> loaded;
