@@ -27,45 +27,42 @@ inline std::string banner() {
   return banner_text;
 }
 
-// The line of the search and the count.
+// The line of the search and the count, and its two parts.
+inline std::string searching(const std::string& pattern) {
+  return printed(searching_format, pattern.c_str());
+}
+inline std::string found_count(int count) {
+  return printed(found_count_format, count);
+}
 inline std::string search_line(const std::string& pattern, int count) {
-  return to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") + std::to_string(count) +
-         to_sjis("個のファイルがあります。\n");
+  return searching(pattern) + found_count(count);
 }
 
 // The usage text as the program prints it by default.
 inline std::string usage() {
-  std::string text;
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    text += *line + std::string("\n");
-  }
-  return text;
+  return usage_text;
 }
 
 inline std::string finished() {
-  return to_sjis("終了しました。\n");
+  return finished_text;
 }
 
 inline std::string file_block(const std::string& path, const std::string& control,
                               const std::string& title) {
-  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
+  return printed(file_block_format, path.c_str(), control.c_str(), title.c_str());
 }
-
 inline std::string control_line(const std::string& base) {
-  return "MT-32 Controle FILE [" + base + ".CM6]\n";
+  return printed(control_line_format, base.c_str());
 }
-
 inline std::string track_line() {
-  std::string line = "Track=";
-  for (int n = 1; n <= 18; ++n) line += "[" + std::to_string(n) + "]";
+  std::string line = track_label_text;
+  for (int n = 1; n <= 18; ++n) line += printed(track_number_format, n);
   return line + "\n";
 }
 
 // A diagnostic as it reaches standard output, and its escapes on standard error.
 inline std::string message(int code, const std::string& name) {
-  std::string format = diagnostic_message(code);
-  std::string::size_type at = format.find("%s");
-  return format.substr(0, at) + name + format.substr(at + 2);
+  return reported(code, name);
 }
 inline std::string error_escapes() {
   return std::string(kRed) + kNormal;

@@ -13,12 +13,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "base/diagnostics.h"
 
 extern char** environ;
 
@@ -181,17 +184,50 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return result;
 }
 
-std::string to_sjis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "<no iconv CP932>";
-  std::string input = utf8;
+namespace {
+
+// Text from one charset to another through the system's iconv; failed, a marker naming it.
+std::string convert_text(const std::string& text, const char* to, const char* from) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string("<no iconv ") + from + ">";
+  std::string input = text;
   std::string output(input.size() * 2 + 16, '\0');
   char* in = &input[0];
   char* out = &output[0];
   std::size_t in_left = input.size(), out_left = output.size();
   std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
   iconv_close(converter);
-  if (done == static_cast<std::size_t>(-1)) return "<not CP932: " + utf8 + ">";
+  if (done == static_cast<std::size_t>(-1)) return std::string("<not ") + from + ": " + text + ">";
   output.resize(output.size() - out_left);
   return output;
+}
+
+}  // namespace
+
+std::string to_sjis(const std::string& utf8) {
+  return convert_text(utf8, "CP932", "UTF-8");
+}
+
+std::string to_utf8(const std::string& shift_jis) {
+  return convert_text(shift_jis, "UTF-8", "CP932");
+}
+
+std::string reported(int code, const std::string& name) {
+  const char* format = diagnostic_message(code);
+  if (format == nullptr) return "<no message " + std::to_string(code) + ">";
+  std::string message = format;
+  return message.replace(message.find("%s"), 2, name);
+}
+
+std::string printed(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? length : 0, '\0');
+  std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }

@@ -48,6 +48,13 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 // Text from UTF-8 to Shift-JIS (code page 932), through the system's iconv.
 std::string to_sjis(const std::string& utf8);
+// Text from Shift-JIS (code page 932) to UTF-8, through the system's iconv.
+std::string to_utf8(const std::string& shift_jis);
+// The diagnostic of code about name as the reporter prints it by default, from the
+// program's own message table.
+std::string reported(int code, const std::string& name);
+// A format of the program's texts filled in as printf does.
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Escape sequences of the colours as the reporter writes them.
 extern const char kRed[];     // "\x1b[31m"
 extern const char kYellow[];  // "\x1b[33m"

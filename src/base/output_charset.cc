@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/texts.h"
 #include "host/host.h"
 #include "util/ascii.h"
 #include "util/text.h"
@@ -25,9 +26,6 @@ bool names_one_of(const char* value, const char* const* names) {
 
 const char* const shift_jis_names[] = {"cp932", "shift_jis", "sjis", nullptr};
 const char* const utf8_names[] = {"utf-8", "utf8", nullptr};
-const char unknown_charset_format[] =
-    "kavo: KAVO_CHARSET=%s is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
-    "Shift-JIS is used\n";
 
 }  // namespace
 
@@ -39,7 +37,7 @@ void choose_output(const char* charset, const char* no_color) {
     output_charset = CHARSET_UTF8;
     return;
   }
-  host_console_printf(HOST_STDERR, unknown_charset_format, charset);
+  host_console_printf(HOST_STDERR, own_text(unknown_charset_format), charset);
 }
 
 const char* own_text(const char* text) {

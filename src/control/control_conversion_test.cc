@@ -363,16 +363,16 @@ Bytes expected_target(const Bytes& source) {
 }
 
 std::string not_found(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが見つかりません！\n");
+  return reported(DIAG_NOT_FOUND, name);
 }
 std::string short_file(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n");
+  return reported(DIAG_SHORT_FILE, name);
 }
 std::string cannot_open(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルがオープンできません！\n");
+  return reported(DIAG_CANNOT_OPEN, name);
 }
 std::string cannot_write(const std::string& name) {
-  return "[" + name + "]" + to_sjis("書き込み続行できません。！\n");
+  return reported(DIAG_CANNOT_WRITE, name);
 }
 
 class ControlFile : public ::testing::Test {

@@ -32,10 +32,7 @@ void write_text(HostConsole console, const char* text) {
 }
 
 int print_usage() {
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    write_text(HOST_STDOUT, own_text(*line));
-    write_text(HOST_STDOUT, "\n");
-  }
+  write_text(HOST_STDOUT, own_text(usage_text));
   return 0;
 }
 

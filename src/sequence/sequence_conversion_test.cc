@@ -24,45 +24,42 @@ namespace {
 
 constexpr std::size_t kControlImageBytes = 22601;
 
-// The diagnostics as they reach the console, built from their decoded texts.
-std::string message(const std::string& name, const char* utf8_text) {
-  return "[" + name + "]" + to_sjis(utf8_text);
-}
+// The diagnostics as they reach the console.
 std::string not_found(const std::string& name) {
-  return message(name, "ファイルが見つかりません！\n");
+  return reported(DIAG_NOT_FOUND, name);
 }
 std::string short_file(const std::string& name) {
-  return message(name, "ファイルが短いですねえ。まあいいか、続行！\n");
+  return reported(DIAG_SHORT_FILE, name);
 }
 std::string cannot_open(const std::string& name) {
-  return message(name, "ファイルがオープンできません！\n");
+  return reported(DIAG_CANNOT_OPEN, name);
 }
 std::string not_mt32(const std::string& name) {
-  return message(name, "MT-32(CM-]用の RCP file ではありません。COPY だけします！\n");
+  return reported(DIAG_NOT_MT32_SEQUENCE, name);
 }
 std::string already_d(const std::string& name) {
-  return message(name, "既に D-series用の file です。COPY だけします！\n");
+  return reported(DIAG_ALREADY_D_SERIES, name);
 }
 std::string cannot_write(const std::string& name) {
-  return message(name, "書き込み続行できません。！\n");
+  return reported(DIAG_CANNOT_WRITE, name);
 }
 std::string overwrite(const std::string& name) {
-  return message(name, "重ね書きします。！\n");
+  return reported(DIAG_OVERWRITE, name);
 }
 std::string not_copied(const std::string& name) {
-  return message(name, "コピーしませんでした。！\n");
+  return reported(DIAG_NOT_COPIED, name);
 }
 
 std::string file_block(const std::string& path, const std::string& control,
                        const std::string& title) {
-  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
+  return printed(file_block_format, path.c_str(), control.c_str(), title.c_str());
 }
 std::string control_line(const std::string& base) {
-  return "MT-32 Controle FILE [" + base + ".CM6]\n";
+  return printed(control_line_format, base.c_str());
 }
 std::string track_line() {
-  std::string line = "Track=";
-  for (int n = 1; n <= 18; ++n) line += "[" + std::to_string(n) + "]";
+  std::string line = track_label_text;
+  for (int n = 1; n <= 18; ++n) line += printed(track_number_format, n);
   return line + "\n";
 }
 

@@ -96,7 +96,7 @@ TEST_F(SequenceListingTest, FileShorterThanAHeaderIsReportedAndNotListed) {
   file.pop_back();
   write_file("SHORT.RCP", file);
   EXPECT_EQ(2, list_sequence("SHORT.RCP", 1413));
-  EXPECT_EQ("[SHORT.RCP]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n"), out);
+  EXPECT_EQ(reported(DIAG_SHORT_FILE, "SHORT.RCP"), out);
   EXPECT_EQ(std::string(kRed) + kNormal, err);
   EXPECT_EQ(1, error_count);
 }
@@ -112,7 +112,7 @@ TEST_F(SequenceListingTest, FileThatCannotBeOpenedIsReported) {
     out.clear();
     error_count = 0;
     EXPECT_EQ(1, list_sequence(path.c_str(), 100));
-    EXPECT_EQ("[" + path + "]" + to_sjis("ファイルが見つかりません！\n"), out);
+    EXPECT_EQ(reported(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(1, error_count);
   }
 }

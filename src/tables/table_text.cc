@@ -7,18 +7,13 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
 #include "util/text.h"
 
 namespace {
-
-// Printed line formats, one value a line; each line ends with a blank before its line end.
-constexpr char kReverbFormat[] = "/*Reverb_mode[%d]->*/ %d \n";
-constexpr char kRhythmFormat[] = "/*Rythm_set[%d]->*/ %d \n";
-constexpr char kTimbreFormat[] = "/*%.*s[%d]->*/ %d \n";  // name of kTimbreNameSize - 1 bytes
-constexpr char kKeyShiftFormat[] = "/*Key_shift[%d]->*/ %d \n";
-constexpr char kPcmFormat[] = "/*Pcm_no[%d]->*/ %d \n";
 
 constexpr int kTimbreNameLength = static_cast<int>(kTimbreNameSize) - 1;
 
@@ -67,21 +62,24 @@ void load_entry(const char* file_name, HostStream* file, char* line, std::int8_t
 int print_tables() {
   const ConversionTables& tables = conversion_tables;
   for (std::size_t index = 0; index < kReverbMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kReverbFormat, static_cast<int>(index),
+    host_console_printf(HOST_STDOUT, own_text(reverb_format), static_cast<int>(index),
                         tables.reverb_map[index]);
   }
   for (std::size_t index = 0; index < kRhythmMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kRhythmFormat, static_cast<int>(index),
+    host_console_printf(HOST_STDOUT, own_text(rhythm_format), static_cast<int>(index),
                         tables.rhythm_map[index]);
   }
   for (std::size_t index = 0; index < kTimbreMapSize; ++index) {
     const TimbreMapEntry& entry = tables.timbre_map[index];
-    host_console_printf(HOST_STDOUT, kTimbreFormat, kTimbreNameLength, tables.timbre_names[index],
-                        static_cast<int>(index), as_signed(entry.number));
-    host_console_printf(HOST_STDOUT, kKeyShiftFormat, static_cast<int>(index), entry.key_shift);
+    host_console_printf(HOST_STDOUT, own_text(timbre_format), kTimbreNameLength,
+                        tables.timbre_names[index], static_cast<int>(index),
+                        as_signed(entry.number));
+    host_console_printf(HOST_STDOUT, own_text(key_shift_format), static_cast<int>(index),
+                        entry.key_shift);
   }
   for (std::size_t index = 0; index < kPcmMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kPcmFormat, static_cast<int>(index), tables.pcm_map[index]);
+    host_console_printf(HOST_STDOUT, own_text(pcm_format), static_cast<int>(index),
+                        tables.pcm_map[index]);
   }
   return 0;
 }

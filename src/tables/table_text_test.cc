@@ -26,7 +26,7 @@ constexpr int kFirstPcmLine = 4 + 128 + 256;
 
 // The message of a short table file, as the reporter prints it.
 std::string short_file_message(const std::string& name) {
-  return "[" + name + "]" + to_sjis("ファイルが短いですねえ。まあいいか、続行！\n");
+  return reported(DIAG_SHORT_FILE, name);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -381,8 +381,13 @@ using TableTextDeathTest = TableTextTest;
 // The message goes to standard output; the child sends it to standard error, where the
 // death test can see it, after the red colour escape.
 TEST_F(TableTextDeathTest, MissingFileIsReportedAndEndsTheRunWithTheErrorCount) {
-  const std::string message =
-      std::string("\\[NOSUCH\\.CNF\\]") + to_sjis("ファイルが見つかりません！");
+  // The message as a regular expression: its special characters taken literally.
+  std::string message;
+  for (char c : reported(DIAG_NOT_FOUND, "NOSUCH.CNF")) {
+    if (c == '\n') continue;
+    if (std::strchr("[].\\()*+?{}|^$", c) != nullptr) message += '\\';
+    message += c;
+  }
   EXPECT_EXIT(
       {
         host_console_capture(nullptr, nullptr);
