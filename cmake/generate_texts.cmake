@@ -1,6 +1,7 @@
 # Turns a table of texts (a .def file of src/base, written in UTF-8) into the C++ include
-# file that the program compiles: one line KAVO_TEXT(name, "bytes") for each text, with the
-# exact Shift-JIS (code page 932) bytes that the build machine's iconv gives. The compiler
+# file that the program compiles: one line KAVO_TEXT(name, "japanese", "english") for each
+# text, the Japanese with the exact Shift-JIS (code page 932) bytes that the build machine's
+# iconv gives. The compiler
 # never sees a non-ASCII character, so any compiler and any execution charset (a mingw-w64
 # cross build among them) makes the same bytes.
 #
@@ -11,9 +12,11 @@
 #   # ...              a comment; blank lines are ignored too
 #   name "text"        a text and its name, a C++ identifier
 #        "more text"   (indented) continues the text above, as adjacent C literals do
+#   en "text"          the English form of the text above (continued the same way); needed
+#                      when the text is not ASCII, which English texts always are
 # Inside the quotes: \n is a line end, \" a quote, \\ a backslash, @KAVO_VERSION@ the version.
-# A line that is none of these, a text without a Shift-JIS form, or a name given twice stops
-# the build with the file and line.
+# A line that is none of these, a text without a Shift-JIS form, an English text that is not
+# ASCII or missing, or a name given twice stops the build with the file and line.
 cmake_minimum_required(VERSION 3.16)
 
 foreach(variable TEXTS OUTPUT ICONV VERSION)
@@ -106,6 +109,9 @@ macro(open_record name number)
   set(record_${record_count}_name "${name}")
   set(record_${record_count}_line "${number}")
   set(record_${record_count}_text "")
+  set(record_${record_count}_english "")
+  set(record_${record_count}_english_line "")
+  set(target text)
 endmacro()
 
 # The table line by line, without turning it into a CMake list (its texts hold semicolons
@@ -128,6 +134,13 @@ while(remaining GREATER 0)
 
   if(line MATCHES "^[ \t]*(#.*)?$")
     continue()
+  elseif(line MATCHES "^en[ \t]+\"(.*)\"[ \t]*$")
+    if(record_count EQUAL 0 OR NOT record_${record_count}_english_line STREQUAL "")
+      message(FATAL_ERROR "${TEXTS}:${number}: an English text belongs after its text, once")
+    endif()
+    unescape("${CMAKE_MATCH_1}" ${number} text)
+    set(record_${record_count}_english_line ${number})
+    set(target english)
   elseif(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)[ \t]+\"(.*)\"[ \t]*$")
     set(name "${CMAKE_MATCH_1}")
     unescape("${CMAKE_MATCH_2}" ${number} text)
@@ -141,19 +154,46 @@ while(remaining GREATER 0)
     message(FATAL_ERROR "${TEXTS}:${number}: not a text: name \"text\", or an indented "
                         "\"text\" that continues the one above")
   endif()
-  string(APPEND record_${record_count}_text "${text}")
+  string(APPEND record_${record_count}_${target} "${text}")
 endwhile()
+
+# Whether text holds only ASCII: printable characters and line ends.
+function(is_ascii text out_var)
+  if(text MATCHES "^[\n -~]*$")
+    set(${out_var} TRUE PARENT_SCOPE)
+  else()
+    set(${out_var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 get_filename_component(shown_table "${TEXTS}" NAME)
 set(generated "// Made by the build from ${shown_table} (cmake/generate_texts.cmake): edit that\n")
-string(APPEND generated "// table, not this file. Each text is its Shift-JIS (code page 932) bytes.\n")
+string(APPEND generated "// table, not this file. Each text is in Japanese, as its Shift-JIS (code page 932)\n")
+string(APPEND generated "// bytes, and in English, which is ASCII.\n")
 set(index 0)
 while(index LESS record_count)
   math(EXPR index "${index} + 1")
   set(name "${record_${index}_name}")
   shift_jis_of("${record_${index}_text}" "${name}" "${record_${index}_line}" hex)
-  literal_of("${hex}" literal)
-  string(APPEND generated "KAVO_TEXT(${name},\n    ${literal})\n")
+  literal_of("${hex}" japanese)
+  # An ASCII text is the same in both languages unless an English form is given.
+  set(english_line "${record_${index}_english_line}")
+  if(english_line STREQUAL "")
+    is_ascii("${record_${index}_text}" ascii)
+    if(NOT ascii)
+      message(FATAL_ERROR "${TEXTS}:${record_${index}_line}: the text ${name} needs an English "
+                          "form: an en \"...\" line after it")
+    endif()
+    set(english "${japanese}")
+  else()
+    is_ascii("${record_${index}_english}" ascii)
+    if(NOT ascii)
+      message(FATAL_ERROR "${TEXTS}:${english_line}: the English text of ${name} must be ASCII")
+    endif()
+    shift_jis_of("${record_${index}_english}" "${name}" "${english_line}" hex)
+    literal_of("${hex}" english)
+  endif()
+  string(APPEND generated "KAVO_TEXT(${name},\n    ${japanese},\n    ${english})\n")
 endwhile()
 
 file(WRITE "${OUTPUT}" "${generated}")

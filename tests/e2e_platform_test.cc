@@ -34,7 +34,7 @@ TEST_F(PlatformTest, DefaultAndShiftJisNamesKeepTheBytes) {
 
 TEST_F(PlatformTest, UnknownCharsetIsToldAndTheDefaultUsed) {
   expect_run(run_kavo({}, {"KAVO_CHARSET=latin1"}), usage(),
-             banner() + printed(unknown_charset_format, "latin1"), 0);
+             banner() + printed(unknown_charset_format.japanese, "latin1"), 0);
 }
 
 TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {

@@ -24,15 +24,15 @@
 using Files = std::map<std::string, Bytes>;
 
 inline std::string banner() {
-  return banner_text;
+  return banner_text.japanese;
 }
 
 // The line of the search and the count, and its two parts.
 inline std::string searching(const std::string& pattern) {
-  return printed(searching_format, pattern.c_str());
+  return printed(searching_format.japanese, pattern.c_str());
 }
 inline std::string found_count(int count) {
-  return printed(found_count_format, count);
+  return printed(found_count_format.japanese, count);
 }
 inline std::string search_line(const std::string& pattern, int count) {
   return searching(pattern) + found_count(count);
@@ -40,23 +40,23 @@ inline std::string search_line(const std::string& pattern, int count) {
 
 // The usage text as the program prints it by default.
 inline std::string usage() {
-  return usage_text;
+  return usage_text.japanese;
 }
 
 inline std::string finished() {
-  return finished_text;
+  return finished_text.japanese;
 }
 
 inline std::string file_block(const std::string& path, const std::string& control,
                               const std::string& title) {
-  return printed(file_block_format, path.c_str(), control.c_str(), title.c_str());
+  return printed(file_block_format.japanese, path.c_str(), control.c_str(), title.c_str());
 }
 inline std::string control_line(const std::string& base) {
-  return printed(control_line_format, base.c_str());
+  return printed(control_line_format.japanese, base.c_str());
 }
 inline std::string track_line() {
-  std::string line = track_label_text;
-  for (int n = 1; n <= 18; ++n) line += printed(track_number_format, n);
+  std::string line = track_label_text.japanese;
+  for (int n = 1; n <= 18; ++n) line += printed(track_number_format.japanese, n);
   return line + "\n";
 }
 

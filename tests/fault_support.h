@@ -58,7 +58,7 @@ struct Report {
 inline std::vector<Report> reports_in(const std::string& out, const std::vector<int>& codes) {
   std::vector<Report> found;
   for (int code : codes) {
-    const std::string format = diagnostic_message(code);
+    const std::string format = diagnostic_text(code)->japanese;
     const std::string text = format.substr(format.find("%s") + 2);
     for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
       const std::size_t open = out.rfind('[', at);

@@ -140,8 +140,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  // What the machine's locale and settings would change is dropped: a test sets what it asks.
+  const char* const dropped[] = {
+      "LC_ALL=", "LC_CTYPE=", "LC_MESSAGES=", "LANG=", "LANGUAGE=", "KAVO_CHARSET=", "NO_COLOR="};
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool drop = false;
+    for (const char* name : dropped)
+      drop = drop || std::strncmp(*entry, name, std::strlen(name)) == 0;
+    if (!drop) environment.push_back(*entry);
+  }
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(&entry[0]);
@@ -213,9 +221,9 @@ std::string to_utf8(const std::string& shift_jis) {
 }
 
 std::string reported(int code, const std::string& name) {
-  const char* format = diagnostic_message(code);
+  const OwnText* format = diagnostic_text(code);
   if (format == nullptr) return "<no message " + std::to_string(code) + ">";
-  std::string message = format;
+  std::string message = format->japanese;
   return message.replace(message.find("%s"), 2, name);
 }
 

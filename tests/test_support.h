@@ -37,7 +37,8 @@ struct RunResult {
 };
 
 // Runs the kavo binary with arguments in the current folder; extra_environment entries of
-// the form NAME=VALUE are added to the environment.
+// the form NAME=VALUE are added to the environment, from which the locale variables (LC_ALL,
+// LC_CTYPE, LC_MESSAGES, LANG, LANGUAGE), KAVO_CHARSET and NO_COLOR are dropped first.
 RunResult run_kavo(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& extra_environment = {});
 // Runs program (a path) the same way; in_child, when given, runs in the new process just

@@ -15,12 +15,12 @@ namespace {
 
 struct DiagnosticText {
   int code;
-  const char* format;
+  OwnText format;
 };
 
 // Message formats, made by the build from base/messages.def.
 const DiagnosticText diagnostic_texts[] = {
-#define KAVO_TEXT(code, shift_jis) {code, shift_jis},
+#define KAVO_TEXT(code, japanese, english) {code, {japanese, english}},
 #include "base/messages.inc"
 #undef KAVO_TEXT
 };
@@ -48,12 +48,14 @@ int report(const char* name, int code) {
   bool counted = error_count < std::numeric_limits<std::int16_t>::max();
   if (counted) ++error_count;
   set_color(COLOR_RED);
-  const char* format = diagnostic_message(code);
+  const OwnText* format = diagnostic_text(code);
   if (is_warning(code)) {
     if (counted) --error_count;
     set_color(COLOR_YELLOW);
   }
-  if (format != nullptr) host_console_printf(HOST_STDOUT, own_text(format), name);
+  if (format != nullptr) {
+    host_console_printf(HOST_STDOUT, own_text(*format), shown_name(name).c_str());
+  }
   set_color(COLOR_NORMAL);
   return error_count;
 }
@@ -64,9 +66,9 @@ void set_color(int index) {
   host_console_write(HOST_STDERR, sequence, std::strlen(sequence));
 }
 
-const char* diagnostic_message(int code) {
+const OwnText* diagnostic_text(int code) {
   for (const DiagnosticText& text : diagnostic_texts) {
-    if (text.code == code) return text.format;
+    if (text.code == code) return &text.format;
   }
   return nullptr;
 }

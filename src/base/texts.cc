@@ -2,6 +2,6 @@
 // base/console_texts.def.
 #include "base/texts.h"
 
-#define KAVO_TEXT(name, shift_jis) const char name[] = shift_jis;
+#define KAVO_TEXT(name, japanese, english) const OwnText name = {japanese, english};
 #include "base/console_texts.inc"
 #undef KAVO_TEXT

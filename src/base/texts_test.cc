@@ -16,14 +16,19 @@
 
 namespace {
 
+// A text as the program holds it: Japanese in Shift-JIS, English.
+struct HeldText {
+  std::string japanese;
+  std::string english;
+};
 // The texts as the program holds them, by the names of their tables.
-const std::map<std::string, std::string> program_messages = {
-#define KAVO_TEXT(name, shift_jis) {#name, shift_jis},
+const std::map<std::string, HeldText> program_messages = {
+#define KAVO_TEXT(name, japanese, english) {#name, {japanese, english}},
 #include "base/messages.inc"
 #undef KAVO_TEXT
 };
-const std::map<std::string, std::string> program_console_texts = {
-#define KAVO_TEXT(name, shift_jis) {#name, shift_jis},
+const std::map<std::string, HeldText> program_console_texts = {
+#define KAVO_TEXT(name, japanese, english) {#name, {japanese, english}},
 #include "base/console_texts.inc"
 #undef KAVO_TEXT
 };
@@ -31,8 +36,32 @@ const std::map<std::string, std::string> program_console_texts = {
 struct TableText {
   std::string name;
   std::string text;  // UTF-8, escapes undone
+  std::string english;
+  bool has_english = false;
   int line = 0;
 };
+
+bool is_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The conversions of a printf format, in order ("%-*s", "%d"); "%%" is none.
+std::vector<std::string> conversions(const std::string& format) {
+  std::vector<std::string> found;
+  for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at)) {
+    std::size_t end = format.find_first_not_of("-+ #0123456789*.hlLqjzt", at + 1);
+    if (end == std::string::npos) {
+      found.push_back(format.substr(at));
+      break;
+    }
+    if (format[end] != '%' || end != at + 1) found.push_back(format.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  return found;
+}
 
 // The quoted body of a table line with its escapes undone; false for a bad escape.
 bool unescape(const std::string& body, std::string* text) {
@@ -66,13 +95,14 @@ std::vector<TableText> read_table(const std::string& file_name) {
     std::size_t close = line.rfind('"');
     EXPECT_TRUE(open != std::string::npos && close > open) << file_name << ":" << number;
     if (open == std::string::npos || close <= open) continue;
-    if (start != open) {
-      std::string name = line.substr(start, line.find_first_of(" \t", start) - start);
-      texts.push_back(TableText{name, "", number});
-    }
+    std::string name;
+    if (start != open) name = line.substr(start, line.find_first_of(" \t", start) - start);
+    if (!name.empty() && name != "en") texts.push_back(TableText{name, "", "", false, number});
     EXPECT_FALSE(texts.empty()) << file_name << ":" << number;
     if (texts.empty()) continue;
-    EXPECT_TRUE(unescape(line.substr(open + 1, close - open - 1), &texts.back().text))
+    if (name == "en") texts.back().has_english = true;
+    std::string* into = texts.back().has_english ? &texts.back().english : &texts.back().text;
+    EXPECT_TRUE(unescape(line.substr(open + 1, close - open - 1), into))
         << file_name << ":" << number;
   }
   for (TableText& text : texts) {
@@ -82,17 +112,22 @@ std::vector<TableText> read_table(const std::string& file_name) {
   return texts;
 }
 
-// Each text of a table, decoded from the program's bytes, is the text of the table; and the
-// program holds no text that the table lacks.
-void expect_table(const std::string& file_name, const std::map<std::string, std::string>& held) {
+// Each text of a table, decoded from the program's bytes, is the text of the table, and its
+// English is the table's English, or the text itself when that is ASCII; the English takes
+// the same arguments. The program holds no text that the table lacks.
+void expect_table(const std::string& file_name, const std::map<std::string, HeldText>& held) {
   std::vector<TableText> texts = read_table(file_name);
   EXPECT_EQ(texts.size(), held.size()) << file_name;
   for (const TableText& text : texts) {
     SCOPED_TRACE(file_name + ":" + std::to_string(text.line) + " " + text.name);
     auto found = held.find(text.name);
     ASSERT_NE(found, held.end());
-    EXPECT_EQ(to_utf8(found->second), text.text);
-    EXPECT_EQ(found->second, to_sjis(text.text));
+    const HeldText& program = found->second;
+    EXPECT_EQ(to_utf8(program.japanese), text.text);
+    EXPECT_EQ(program.japanese, to_sjis(text.text));
+    EXPECT_EQ(program.english, text.has_english ? text.english : text.text);
+    EXPECT_TRUE(is_ascii(program.english));
+    EXPECT_EQ(conversions(program.english), conversions(text.text));
   }
 }
 
@@ -115,44 +150,60 @@ TEST(TextsTest, TheProgramUsesTheTexts) {
       {DIAG_NOT_COPIED, "DIAG_NOT_COPIED"},
   };
   for (const auto& code : codes) {
-    ASSERT_NE(diagnostic_message(code.first), nullptr) << code.second;
-    EXPECT_EQ(diagnostic_message(code.first), program_messages.at(code.second)) << code.second;
+    const OwnText* text = diagnostic_text(code.first);
+    ASSERT_NE(text, nullptr) << code.second;
+    EXPECT_EQ(text->japanese, program_messages.at(code.second).japanese) << code.second;
+    EXPECT_EQ(text->english, program_messages.at(code.second).english) << code.second;
   }
-  EXPECT_EQ(diagnostic_message(0), nullptr);
-  EXPECT_EQ(diagnostic_message(9), nullptr);
-  EXPECT_EQ(usage_text, program_console_texts.at("usage_text"));
-  EXPECT_EQ(searching_format, program_console_texts.at("searching_format"));
+  EXPECT_EQ(diagnostic_text(0), nullptr);
+  EXPECT_EQ(diagnostic_text(9), nullptr);
+  EXPECT_EQ(usage_text.japanese, program_console_texts.at("usage_text").japanese);
+  EXPECT_EQ(usage_text.english, program_console_texts.at("usage_text").english);
+  EXPECT_EQ(searching_format.english, program_console_texts.at("searching_format").english);
+}
+
+TEST(TextsTest, ConversionsAreFoundInFormats) {
+  EXPECT_EQ(conversions("%-*s,%-*s,%8ld,%s\n"),
+            (std::vector<std::string>{"%-*s", "%-*s", "%8ld", "%s"}));
+  EXPECT_EQ(conversions("100%% [%d]%.*s"), (std::vector<std::string>{"%d", "%.*s"}));
+  EXPECT_NE(conversions("[%s]%d"), conversions("%d[%s]"));
 }
 
 // A few bytes spelled out by hand, against a converter that got them wrong: second bytes that
 // are ASCII "\" (表 95 5C), "@" (ァ 83 40) and "`" (～ 81 60, the full-width tilde).
 TEST(TextsTest, HandSpelledBytes) {
-  const std::string usage = usage_text;
+  const std::string usage = usage_text.japanese;
   EXPECT_NE(usage.find("file\x95\x5c\x8e\xa6\x82\xcc\x82\xdd\x81\x42\n"), std::string::npos);
   EXPECT_NE(usage.find("          1\x81\x60: Error count\n"), std::string::npos);
   EXPECT_NE(usage.find(" \x81\xa8 .110"), std::string::npos);  // →
-  EXPECT_EQ(std::string(diagnostic_message(DIAG_NOT_FOUND)),
+  EXPECT_EQ(std::string(diagnostic_text(DIAG_NOT_FOUND)->japanese),
             "[%s]\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc"
             "\x82\xb9\x82\xf1\x81\x49\n");
-  EXPECT_EQ(std::string(finished_text),
+  EXPECT_EQ(std::string(finished_text.japanese),
             "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n");
 }
 
 TEST(TextsTest, MessagesNameTheFileOnceAndEndTheLine) {
   for (const auto& message : program_messages) {
-    const std::string& text = message.second;
-    EXPECT_EQ(text.compare(0, 4, "[%s]"), 0) << message.first;
-    EXPECT_EQ(text.find('%', 4), std::string::npos) << message.first;
-    EXPECT_EQ(text.back(), '\n') << message.first;
+    for (const std::string& text : {message.second.japanese, message.second.english}) {
+      EXPECT_EQ(text.compare(0, 4, "[%s]"), 0) << message.first;
+      EXPECT_EQ(text.find('%', 4), std::string::npos) << message.first;
+      EXPECT_EQ(text.back(), '\n') << message.first;
+    }
   }
 }
 
-TEST(TextsTest, UsageHasSixteenLinesAndItsRulesTheirWidths) {
+std::vector<std::string> lines_of(const char* text) {
   std::vector<std::string> lines;
-  std::istringstream usage(usage_text);
-  for (std::string line; std::getline(usage, line);) lines.push_back(line);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextsTest, UsageHasSixteenLinesAndItsRulesTheirWidths) {
+  std::vector<std::string> lines = lines_of(usage_text.japanese);
   ASSERT_EQ(lines.size(), 16u);
-  EXPECT_EQ(usage_text[std::strlen(usage_text) - 1], '\n');
+  EXPECT_EQ(usage_text.japanese[std::strlen(usage_text.japanese) - 1], '\n');
   EXPECT_EQ(lines[0].size(), 77u);
   EXPECT_EQ(lines[2], std::string(77, '-'));
   EXPECT_EQ(lines[12], std::string(78, '='));
@@ -162,8 +213,22 @@ TEST(TextsTest, UsageHasSixteenLinesAndItsRulesTheirWidths) {
   }
 }
 
+// The English usage keeps the frame of the Japanese one and names every option.
+TEST(TextsTest, EnglishUsageFitsTheFrameAndNamesEveryOption) {
+  std::vector<std::string> lines = lines_of(usage_text.english);
+  std::vector<std::string> japanese = lines_of(usage_text.japanese);
+  ASSERT_GE(lines.size(), 16u);
+  EXPECT_EQ(lines.front(), japanese.front());
+  EXPECT_EQ(lines.back().size(), japanese.back().size());
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 78u) << line;
+  for (const char* option : {"-t", "-p", "-cCNF_FILE", "-pcCNF_FILE", "--help", "--version"}) {
+    EXPECT_NE(std::string(usage_text.english).find(option), std::string::npos) << option;
+  }
+}
+
 TEST(TextsTest, BannerIsOneLineWithTheVersionAndTwentyEightBlanks) {
-  std::string banner = banner_text;
+  std::string banner = banner_text.japanese;
+  EXPECT_EQ(banner, banner_text.english);
   const std::string head = std::string("KAVO version ") + KAVO_VERSION + std::string(28, ' ');
   ASSERT_EQ(banner.compare(0, head.size(), head), 0);
   EXPECT_NE(banner[head.size()], ' ');

@@ -41,7 +41,7 @@ int print_usage() {
 [[noreturn]] void finish(int status) {
   if (!host_console_flush()) {
     set_color(COLOR_RED);
-    host_console_printf(HOST_STDERR, own_text(diagnostic_message(DIAG_CANNOT_WRITE)), "stdout");
+    host_console_printf(HOST_STDERR, own_text(*diagnostic_text(DIAG_CANNOT_WRITE)), "stdout");
     set_color(COLOR_NORMAL);
     if (status == 0) status = 1;
   }
@@ -64,7 +64,7 @@ int search(const char* pattern, bool searchable, FoundFileList* found_files) {
 }
 
 void convert_found_files(const char* pattern, bool searchable, const char* directory) {
-  host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
+  host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
   FoundFileList found_files;
   int count = search(pattern, searchable, &found_files);
   host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
@@ -107,8 +107,11 @@ bool prepare_search(const char* file_name, char* pattern, char* directory) {
 void run_kavo(int argc, char** argv) {
   // The banner is plain ASCII: it comes first, before any word about the environment.
   bool version = argc >= 2 && std::strcmp(argv[1], kVersionArgument) == 0;
-  write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text);
-  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"));
+  write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text.japanese);
+  const LocaleVariables locale = {host_environment("LC_ALL"), host_environment("LC_CTYPE"),
+                                  host_environment("LC_MESSAGES"), host_environment("LANG"),
+                                  host_environment("LANGUAGE")};
+  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"), locale);
   if (version) finish(0);
   if (argc < 2 || std::strcmp(argv[1], kHelpArgument) == 0) finish_with_usage();
   const char* first = argv[1];

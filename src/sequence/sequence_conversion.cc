@@ -145,8 +145,8 @@ int convert_sequence(const char* output_name, const char* input_path) {
   char shown_title[kSongTextSize];
   song_text(control_name, shown_control);
   song_text(title, shown_title);
-  host_console_printf(HOST_STDOUT, own_text(file_block_format), input_path, shown_control,
-                      shown_title);
+  host_console_printf(HOST_STDOUT, own_text(file_block_format), shown_name(input_path).c_str(),
+                      shown_control, shown_title);
 
   char base_name[kControlNameTextSize];
   if (control_name[0] == '\0') {

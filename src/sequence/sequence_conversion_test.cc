@@ -52,14 +52,14 @@ std::string not_copied(const std::string& name) {
 
 std::string file_block(const std::string& path, const std::string& control,
                        const std::string& title) {
-  return printed(file_block_format, path.c_str(), control.c_str(), title.c_str());
+  return printed(file_block_format.japanese, path.c_str(), control.c_str(), title.c_str());
 }
 std::string control_line(const std::string& base) {
-  return printed(control_line_format, base.c_str());
+  return printed(control_line_format.japanese, base.c_str());
 }
 std::string track_line() {
-  std::string line = track_label_text;
-  for (int n = 1; n <= 18; ++n) line += printed(track_number_format, n);
+  std::string line = track_label_text.japanese;
+  for (int n = 1; n <= 18; ++n) line += printed(track_number_format.japanese, n);
   return line + "\n";
 }
 

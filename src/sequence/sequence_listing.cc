@@ -2,6 +2,7 @@
 #include "sequence/sequence_listing.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
@@ -36,10 +37,12 @@ int list_sequence(const char* path, std::int32_t size) {
   char control_name[kSongTextSize];
   song_text(title_bytes, title);
   song_text(control_bytes, control_name);
+  const std::string shown_path = shown_name(path);
   // Widths count bytes in Shift-JIS, where a full-width character takes two; in UTF-8 the
   // fields are widened by the bytes that take no column of their own.
-  host_console_printf(
-      HOST_STDOUT, own_text(listing_line_format), kListingPathWidth + extra_bytes(path), path,
-      kListingTitleWidth + extra_bytes(title), title, static_cast<long>(size), control_name);
+  host_console_printf(HOST_STDOUT, own_text(listing_line_format),
+                      kListingPathWidth + extra_bytes(shown_path.c_str()), shown_path.c_str(),
+                      kListingTitleWidth + extra_bytes(title), title, static_cast<long>(size),
+                      control_name);
   return 0;
 }
