@@ -27,8 +27,7 @@ std::string upper(std::string text) {
 
 // The search line of a pattern whose search was reported as failed.
 std::string failed_search_line(const std::string& pattern) {
-  return to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") +
-         message(DIAG_NOT_FOUND, pattern) + "0" + to_sjis("個のファイルがあります。\n");
+  return searching(pattern) + message(DIAG_NOT_FOUND, pattern) + found_count(0);
 }
 
 // A control-file name that is a path names no control file: nothing is read or written for

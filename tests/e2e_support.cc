@@ -170,24 +170,27 @@ std::string fault_variable(long nth, int error_number, bool from_then_on) {
 }
 
 std::string banner() {
-  return banner_text;
+  return banner_text.japanese;
 }
 
 std::string usage() {
-  std::string text;
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    text += *line + std::string("\n");
-  }
-  return text;
+  return usage_text.japanese;
+}
+
+std::string searching(const std::string& pattern) {
+  return printed(searching_format.japanese, pattern.c_str());
+}
+
+std::string found_count(int count) {
+  return printed(found_count_format.japanese, count);
 }
 
 std::string search_line(const std::string& pattern, int count) {
-  return to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") + std::to_string(count) +
-         to_sjis("個のファイルがあります。\n");
+  return searching(pattern) + found_count(count);
 }
 
 std::string finished() {
-  return to_sjis("終了しました。\n");
+  return finished_text.japanese;
 }
 
 std::string error_escapes() {
@@ -231,7 +234,7 @@ void expect_run(const RunResult& run, const std::string& out, const std::string&
 std::vector<Report> reports_in(const std::string& out, const std::vector<int>& codes) {
   std::vector<Report> found;
   for (int code : codes) {
-    const std::string format = diagnostic_message(code);
+    const std::string format = diagnostic_text(code)->japanese;
     const std::string text = format.substr(format.find("%s") + 2);
     for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
       const std::size_t open = out.rfind('[', at);

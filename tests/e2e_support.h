@@ -75,7 +75,9 @@ std::string fault_variable(long nth, int error_number, bool from_then_on);
 std::string banner();
 // The usage text as the program prints it by default.
 std::string usage();
-// The line of the search and the count.
+// The line of the search and the count, and its two parts.
+std::string searching(const std::string& pattern);
+std::string found_count(int count);
 std::string search_line(const std::string& pattern, int count);
 // The line after the last file.
 std::string finished();

@@ -255,9 +255,7 @@ TEST_F(Unwritable, FolderThatCannotBeReadIsReported) {
 
   const std::string pattern = "../IN/*.RCP";
   expect_run(run,
-             to_sjis("ファイル[") + pattern + to_sjis("]を検索中...") +
-                 message(DIAG_NOT_FOUND, pattern) + "0" + to_sjis("個のファイルがあります。\n") +
-                 finished(),
+             searching(pattern) + message(DIAG_NOT_FOUND, pattern) + found_count(0) + finished(),
              banner() + error_escapes(), 1);
   expect_files({{"in/SONG.RCP", song_naming("SONG.D20")}});
 }

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include <iterator>
 
 #include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "tables/table_text.h"
@@ -123,19 +126,45 @@ std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
   return files;
 }
 
-std::string to_sjis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "<no iconv CP932>";
-  std::string input = utf8;
-  std::string output(input.size() * 2 + 16, '\0');
+namespace {
+
+// Text from one charset to another through the system's iconv; failed, a marker naming it.
+std::string convert_text(const std::string& text, const char* to, const char* from) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string("<no iconv ") + from + ">";
+  std::string input = text;
+  std::string output(input.size() * 4 + 16, '\0');
   char* in = &input[0];
   char* out = &output[0];
   std::size_t in_left = input.size(), out_left = output.size();
   std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
   iconv_close(converter);
-  if (done == static_cast<std::size_t>(-1)) return "<not CP932: " + utf8 + ">";
+  if (done == static_cast<std::size_t>(-1)) return std::string("<not ") + from + ": " + text + ">";
   output.resize(output.size() - out_left);
   return output;
+}
+
+}  // namespace
+
+std::string to_sjis(const std::string& utf8) {
+  return convert_text(utf8, "CP932", "UTF-8");
+}
+
+std::string to_utf8(const std::string& shift_jis) {
+  return convert_text(shift_jis, "UTF-8", "CP932");
+}
+
+std::string printed(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? length : 0, '\0');
+  std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 void age_folder(const std::string& folder) {
@@ -180,25 +209,24 @@ Bytes renamed(Bytes sequence, const std::string& name) {
 }
 
 std::string message(int code, const std::string& name) {
-  const char* format = diagnostic_message(code);
+  const OwnText* format = diagnostic_text(code);
   if (format == nullptr) return "<no message of code " + std::to_string(code) + ">";
-  const std::string text = format;
-  const std::string::size_type at = text.find("%s");
-  return text.substr(0, at) + name + text.substr(at + 2);
+  std::string text = format->japanese;
+  return text.replace(text.find("%s"), 2, name);
 }
 
 std::string file_block(const std::string& path, const std::string& control,
                        const std::string& title) {
-  return "\nFILE [" + path + "]\nCTRLF[" + control + "]\nTITLE[" + title + "]\n";
+  return printed(file_block_format.japanese, path.c_str(), control.c_str(), title.c_str());
 }
 
 std::string control_line(const std::string& base) {
-  return "MT-32 Controle FILE [" + base + ".CM6]\n";
+  return printed(control_line_format.japanese, base.c_str());
 }
 
 std::string track_line() {
-  std::string line = "Track=";
-  for (int n = 1; n <= kTrackBlocks; ++n) line += "[" + std::to_string(n) + "]";
+  std::string line = track_label_text.japanese;
+  for (int n = 1; n <= kTrackBlocks; ++n) line += printed(track_number_format.japanese, n);
   return line + "\n";
 }
 

@@ -81,11 +81,16 @@ Bytes renamed(Bytes sequence, const std::string& name);
 
 // Text from UTF-8 to Shift-JIS (code page 932), through the system's iconv.
 std::string to_sjis(const std::string& utf8);
+// Text from Shift-JIS (code page 932) to UTF-8, through the system's iconv.
+std::string to_utf8(const std::string& shift_jis);
+// A format of the program's texts filled in as printf does.
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Escape sequences of the colours as the reporter writes them.
 extern const char kRed[];     // "\x1b[31m"
 extern const char kYellow[];  // "\x1b[33m"
 extern const char kNormal[];  // "\x1b[m"
-// The diagnostic of code about name as it reaches standard output.
+// The diagnostic of code about name as the reporter prints it by default, from the
+// program's own message table.
 std::string message(int code, const std::string& name);
 // The block that introduces a song, and the line of its MT-32 control file.
 std::string file_block(const std::string& path, const std::string& control,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/output_charset.h"
+
 enum DiagCode {
   DIAG_NOT_FOUND = 1,          // a file to be read cannot be opened
   DIAG_SHORT_FILE = 2,         // a read returned less than was asked for
@@ -32,12 +34,14 @@ enum ColorIndex {
 // Errors reported in this run; warnings are not counted. Stops at its maximum.
 extern std::int16_t error_count;
 
-// Prints the message of code about name in colour and counts errors; returns error_count.
+// Prints the message of code about name (shown without its control characters) in colour
+// and counts errors; returns error_count.
 int report(const char* name, int code);
 // Writes the escape sequence of colour index 0 to 7 to standard error; others write nothing.
 void set_color(int index);
-// The message format of code ("%s" takes the name), or null for an unknown code.
-const char* diagnostic_message(int code);
+// The message format of code in both languages ("%s" takes the name), or null for an unknown
+// code.
+const OwnText* diagnostic_text(int code);
 // The status the process ends with: error_count, at most 255.
 int exit_status();
 

@@ -31,7 +31,7 @@ class DiagnosticsTest : public ::testing::Test {
 
 TEST_F(DiagnosticsTest, ErrorIsRedMessageThenNormalAndCounts) {
   EXPECT_EQ(report("SONG.RCP", DIAG_NOT_FOUND), 1);
-  EXPECT_EQ(console.out, "[SONG.RCP]" + to_sjis("ファイルが見つかりません！\n"));
+  EXPECT_EQ(console.out, message(DIAG_NOT_FOUND, "SONG.RCP"));
   EXPECT_EQ(console.err, std::string(kRed) + kNormal);
   EXPECT_EQ(error_count, 1);
 }
@@ -40,8 +40,7 @@ TEST_F(DiagnosticsTest, WarningsAreYellowAndNotCounted) {
   EXPECT_EQ(report("A.RCP", DIAG_OVERWRITE), 0);
   EXPECT_EQ(report("B.RCP", DIAG_NOT_COPIED), 0);
   EXPECT_EQ(console.err, std::string(kRed) + kYellow + kNormal + kRed + kYellow + kNormal);
-  EXPECT_EQ(console.out, "[A.RCP]" + to_sjis("重ね書きします。！\n") + "[B.RCP]" +
-                             to_sjis("コピーしませんでした。！\n"));
+  EXPECT_EQ(console.out, message(DIAG_OVERWRITE, "A.RCP") + message(DIAG_NOT_COPIED, "B.RCP"));
   EXPECT_EQ(exit_status(), 0);
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/texts.h"
 #include "host/host.h"
 #include "util/ascii.h"
 #include "util/text.h"
 
 OutputCharset output_charset = CHARSET_SHIFT_JIS;
+TextLanguage output_language = LANGUAGE_JAPANESE;
 bool colors_enabled = true;
 
 namespace {
@@ -25,24 +27,29 @@ bool names_one_of(const char* value, const char* const* names) {
 
 const char* const shift_jis_names[] = {"cp932", "shift_jis", "sjis", nullptr};
 const char* const utf8_names[] = {"utf-8", "utf8", nullptr};
-const char unknown_charset_format[] =
-    "kavo: KAVO_CHARSET=%s is not known (cp932, shift_jis, sjis, utf-8 or utf8); "
-    "Shift-JIS is used\n";
 
 }  // namespace
 
-void choose_output(const char* charset, const char* no_color) {
+void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale) {
   colors_enabled = no_color == nullptr || *no_color == '\0';
+  output_language = locale_language(locale);
   output_charset = CHARSET_SHIFT_JIS;
-  if (charset == nullptr || *charset == '\0' || names_one_of(charset, shift_jis_names)) return;
+  if (charset == nullptr || *charset == '\0') {
+    if (locale_wants_utf8(locale)) output_charset = CHARSET_UTF8;
+    return;
+  }
+  if (names_one_of(charset, shift_jis_names)) return;
   if (names_one_of(charset, utf8_names)) {
     output_charset = CHARSET_UTF8;
     return;
   }
-  host_console_printf(HOST_STDERR, unknown_charset_format, charset);
+  host_console_printf(HOST_STDERR, own_text(unknown_charset_format), shown_name(charset).c_str());
 }
 
-const char* own_text(const char* text) {
+const char* own_text(const OwnText& own) {
+  // English texts are ASCII: the same bytes in either charset.
+  if (output_language == LANGUAGE_ENGLISH) return own.english;
+  const char* text = own.japanese;
   if (output_charset == CHARSET_SHIFT_JIS) return text;
   // The program's texts are few and constant: each is converted once.
   static std::unordered_map<const char*, std::string> converted;
@@ -58,11 +65,26 @@ const char* own_text(const char* text) {
 void song_text(const char* text, char* out) {
   if (output_charset == CHARSET_SHIFT_JIS) {
     copy_text(out, kSongTextSize, text);
+    mask_control_bytes(out);
     return;
   }
   std::string utf8;
   host_cp932_to_utf8(text, std::strlen(text), &utf8);
   copy_text(out, kSongTextSize, utf8.c_str());
+  // The conversion keeps control bytes and may make C1 controls (0x80 is U+0080).
+  mask_control_bytes(out);
+  mask_c1_controls(out);
+}
+
+std::string shown_name(const char* name) {
+  std::string shown = name;
+  mask_control_bytes(&shown[0]);
+  // A name on a UTF-8 console is taken as UTF-8, where C1 controls are commands too.
+  if (output_charset == CHARSET_UTF8) {
+    mask_c1_controls(&shown[0]);
+    shown.resize(std::strlen(shown.c_str()));
+  }
+  return shown;
 }
 
 int extra_bytes(const char* text) {

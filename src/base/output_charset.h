@@ -1,10 +1,13 @@
-// How texts reach the console: the program's own texts and the texts taken from songs are
-// Shift-JIS (code page 932); they are written as they are, or converted to UTF-8.
+// How texts reach the console: the program's own texts, in Japanese or English, and the texts
+// taken from songs are Shift-JIS (code page 932); they are written as they are, or converted
+// to UTF-8. Texts from outside (songs, names, paths) are shown without control characters.
 #ifndef KAVO_BASE_OUTPUT_CHARSET_H_
 #define KAVO_BASE_OUTPUT_CHARSET_H_
 
 #include <cstddef>
+#include <string>
 
+#include "base/locale_choice.h"
 #include "util/path.h"
 
 enum OutputCharset {
@@ -13,18 +16,31 @@ enum OutputCharset {
 };
 
 extern OutputCharset output_charset;
+extern TextLanguage output_language;
 // False when colour escapes are not to be written at all.
 extern bool colors_enabled;
 
-// Settles charset and colours from the values of KAVO_CHARSET and NO_COLOR (null when
-// unset); an unknown charset is told on standard error and the default kept.
-void choose_output(const char* charset, const char* no_color);
-// A text of the program's own (a message, a format, a usage line) as it is to be written.
-const char* own_text(const char* text);
+// A text of the program's own in both languages: the Japanese in Shift-JIS, the English in
+// ASCII.
+struct OwnText {
+  const char* japanese;
+  const char* english;
+};
+
+// Settles charset, language and colours from the values of KAVO_CHARSET and NO_COLOR (null
+// when unset) and the locale: KAVO_CHARSET, when set and not empty, decides the charset, else
+// the locale does. An unknown charset is told on standard error and Shift-JIS kept.
+void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale);
+// A text of the program's own (a message, a format, the usage) in the output's language, as
+// it is to be written.
+const char* own_text(const OwnText& text);
 // Size of a buffer for a song's text (title, control-file name) as it is to be written.
 constexpr std::size_t kSongTextSize = 4 * kNameSize;
-// A text taken from a song, in code page 932, into out (kSongTextSize) as it is written.
+// A text taken from a song, in code page 932, into out (kSongTextSize) as it is shown.
 void song_text(const char* text, char* out);
+// A name, path or other text that the program did not write, as it is shown: its bytes as
+// they are, each control character as "?".
+std::string shown_name(const char* name);
 // Bytes that text takes beyond its columns on the console (0 in Shift-JIS, where widths
 // are counted in bytes); added to a field width so that the field lines up.
 int extra_bytes(const char* text);

@@ -21,10 +21,7 @@ void write_text(HostConsole console, const char* text) {
 }
 
 int print_usage() {
-  for (const char* const* line = usage_lines; **line != '\0'; ++line) {
-    write_text(HOST_STDOUT, own_text(*line));
-    write_text(HOST_STDOUT, "\n");
-  }
+  write_text(HOST_STDOUT, own_text(usage_text));
   return 0;
 }
 
@@ -33,7 +30,7 @@ int print_usage() {
 [[noreturn]] void finish(int status) {
   if (!host_console_flush()) {
     set_color(COLOR_RED);
-    host_console_printf(HOST_STDERR, own_text(diagnostic_message(DIAG_CANNOT_WRITE)), "stdout");
+    host_console_printf(HOST_STDERR, own_text(*diagnostic_text(DIAG_CANNOT_WRITE)), "stdout");
     set_color(COLOR_NORMAL);
     if (status == 0) status = 1;
   }
@@ -87,7 +84,9 @@ void process_file_name(const char* file_name, RunMode mode) {
   char pattern[kNameSize];
   char directory[kNameSize];
   bool searchable = prepare_search(file_name, pattern, directory);
-  if (converting) host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
+  if (converting) {
+    host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
+  }
   FoundFileList found_files;
   int count = search(pattern, searchable, &found_files);
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
@@ -112,8 +111,11 @@ void run_kavo(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   // The banner is plain ASCII: it comes first, before any word about the environment.
   const bool version = options.mode == RUN_VERSION;
-  write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text);
-  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"));
+  write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text.japanese);
+  const LocaleVariables locale = {host_environment("LC_ALL"), host_environment("LC_CTYPE"),
+                                  host_environment("LC_MESSAGES"), host_environment("LANG"),
+                                  host_environment("LANGUAGE")};
+  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"), locale);
   if (version) finish(0);
 
   // A table file that cannot be opened ends the run inside load_tables.

@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
+#include "base/texts.h"
 #include "control/control_conversion.h"
 #include "host/host.h"
 #include "sequence/file_copy.h"
@@ -15,11 +16,6 @@
 #include "util/coding.h"
 #include "util/path.h"
 #include "util/text.h"
-
-const char file_block_format[] = "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n";
-const char control_line_format[] = "MT-32 Controle FILE [%s.CM6]\n";
-const char track_label_text[] = "Track=";
-const char track_number_format[] = "[%d]";
 
 namespace {
 
@@ -104,7 +100,7 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_p
   bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, base_name);
   char shown_base[kSongTextSize];
   song_text(base_name, shown_base);
-  host_console_printf(HOST_STDOUT, control_line_format, shown_base);
+  host_console_printf(HOST_STDOUT, own_text(control_line_format), shown_base);
   if (!source_fits) {
     // Too long a path is a control file that cannot be opened; the message names it whole
     // (the base name and ".CM6" take fewer bytes than a control-file name text).
@@ -150,7 +146,8 @@ int convert_sequence(const char* output_name, const char* input_path) {
   char shown_title[kSongTextSize];
   song_text(control_name, shown_control);
   song_text(title, shown_title);
-  host_console_printf(HOST_STDOUT, file_block_format, input_path, shown_control, shown_title);
+  host_console_printf(HOST_STDOUT, own_text(file_block_format), shown_name(input_path).c_str(),
+                      shown_control, shown_title);
 
   char base_name[kControlNameTextSize];
   if (control_name[0] == '\0') {
@@ -206,9 +203,11 @@ int convert_sequence(const char* output_name, const char* input_path) {
 
   host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
   bool more = host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
-  host_console_write(HOST_STDOUT, track_label_text, std::strlen(track_label_text));
+  const char* track_label = own_text(track_label_text);
+  host_console_write(HOST_STDOUT, track_label, std::strlen(track_label));
+  const char* track_number = own_text(track_number_format);
   for (int track = 1; track <= kTrackCount; ++track) {
-    host_console_printf(HOST_STDOUT, track_number_format, track);
+    host_console_printf(HOST_STDOUT, track_number, track);
     if (more) more = copy_track_block(input.get(), output.get());
   }
   // Whatever follows the last block is kept; in place it already stands where it belongs.

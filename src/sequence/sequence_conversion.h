@@ -3,12 +3,6 @@
 #ifndef KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_
 #define KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_
 
-// Console texts of the conversion.
-extern const char file_block_format[];    // "\nFILE [%s]\nCTRLF[%s]\nTITLE[%s]\n"
-extern const char control_line_format[];  // "MT-32 Controle FILE [%s.CM6]\n"
-extern const char track_label_text[];     // "Track="
-extern const char track_number_format[];  // "[%d]"
-
 // Converts the sequence at input_path into output_name in the current folder, with its
 // control file from the folder of input_path that holds the found name output_name; returns
 // 0, or the code of the diagnostic that ended the work (1, 3, 4, 6; 2 when reading the

@@ -2,14 +2,14 @@
 #include "sequence/sequence_listing.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
+#include "base/texts.h"
 #include "host/host.h"
 #include "sequence/sequence_header.h"
 #include "util/path.h"
-
-const char listing_line_format[] = "%-*s,%-*s,%8ld,%s\n";
 
 int list_sequence(const char* path, std::int32_t size) {
   // A path longer than a path buffer is a file that cannot be opened.
@@ -37,9 +37,11 @@ int list_sequence(const char* path, std::int32_t size) {
   char control_name[kSongTextSize];
   song_text(title_bytes, title);
   song_text(control_bytes, control_name);
+  const std::string shown_path = shown_name(path);
   // Widths count bytes in Shift-JIS, where a full-width character takes two; in UTF-8 the
   // fields are widened by the bytes that take no column of their own.
-  host_console_printf(HOST_STDOUT, listing_line_format, kListingPathWidth + extra_bytes(path), path,
+  host_console_printf(HOST_STDOUT, own_text(listing_line_format),
+                      kListingPathWidth + extra_bytes(shown_path.c_str()), shown_path.c_str(),
                       kListingTitleWidth + extra_bytes(title), title, static_cast<long>(size),
                       control_name);
   return 0;

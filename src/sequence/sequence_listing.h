@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-// "%-*s,%-*s,%8ld,%s\n": path, title, size and control-file name; the first two filled with
-// blanks to their widths.
-extern const char listing_line_format[];
+// Widths of the path and title fields of a listing line.
 constexpr int kListingPathWidth = 24;
 constexpr int kListingTitleWidth = 30;
 

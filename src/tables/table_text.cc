@@ -7,24 +7,22 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/output_charset.h"
+#include "base/texts.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
 #include "util/text.h"
 
 namespace {
 
-// Printed line formats, one value a line; each line ends with a blank before its line end.
-constexpr char kReverbFormat[] = "/*Reverb_mode[%d]->*/ %d \n";
-constexpr char kRhythmFormat[] = "/*Rythm_set[%d]->*/ %d \n";
-constexpr char kTimbreFormat[] = "/*%.*s[%d]->*/ %d \n";  // name of kTimbreNameSize - 1 bytes
-constexpr char kKeyShiftFormat[] = "/*Key_shift[%d]->*/ %d \n";
-constexpr char kPcmFormat[] = "/*Pcm_no[%d]->*/ %d \n";
-
 constexpr int kTimbreNameLength = static_cast<int>(kTimbreNameSize) - 1;
 
 // Text mode as on DOS: CR LF is one line end, a Ctrl-Z ends the file.
 constexpr char kTableOpenMode[] = "rt";
 constexpr int kNoLineLeft = DIAG_SHORT_FILE;  // result of read_table_line at the end
+// The UTF-8 byte-order mark that Windows editors put at the start of a text.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
 // A timbre number prints as a signed byte, like the key shift beside it.
 int as_signed(std::uint8_t byte) {
@@ -50,15 +48,26 @@ std::uint8_t table_value(const char* text) {
 
 namespace {
 
+// A table text being loaded: its name for the reports, its stream, the line buffer, and
+// whether its first line is still to come.
+struct TableInput {
+  const char* file_name;
+  HostStream* file;
+  char line[kTableLineSize];
+  bool at_start;
+};
+
 // Reads the next value line into *entry; at the end of the file the entry keeps its value
 // (read_table_line has reported the missing line).
-void load_entry(const char* file_name, HostStream* file, char* line, std::uint8_t* entry) {
-  if (read_table_line(file_name, file, line) == 0) *entry = table_value(line);
+void load_entry(TableInput* input, std::uint8_t* entry) {
+  if (read_table_line(input->file_name, input->file, input->line, &input->at_start) == 0) {
+    *entry = table_value(input->line);
+  }
 }
 
-void load_entry(const char* file_name, HostStream* file, char* line, std::int8_t* entry) {
-  if (read_table_line(file_name, file, line) == 0) {
-    *entry = static_cast<std::int8_t>(table_value(line));
+void load_entry(TableInput* input, std::int8_t* entry) {
+  if (read_table_line(input->file_name, input->file, input->line, &input->at_start) == 0) {
+    *entry = static_cast<std::int8_t>(table_value(input->line));
   }
 }
 
@@ -67,21 +76,24 @@ void load_entry(const char* file_name, HostStream* file, char* line, std::int8_t
 int print_tables() {
   const ConversionTables& tables = conversion_tables;
   for (std::size_t index = 0; index < kReverbMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kReverbFormat, static_cast<int>(index),
+    host_console_printf(HOST_STDOUT, own_text(reverb_format), static_cast<int>(index),
                         tables.reverb_map[index]);
   }
   for (std::size_t index = 0; index < kRhythmMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kRhythmFormat, static_cast<int>(index),
+    host_console_printf(HOST_STDOUT, own_text(rhythm_format), static_cast<int>(index),
                         tables.rhythm_map[index]);
   }
   for (std::size_t index = 0; index < kTimbreMapSize; ++index) {
     const TimbreMapEntry& entry = tables.timbre_map[index];
-    host_console_printf(HOST_STDOUT, kTimbreFormat, kTimbreNameLength, tables.timbre_names[index],
-                        static_cast<int>(index), as_signed(entry.number));
-    host_console_printf(HOST_STDOUT, kKeyShiftFormat, static_cast<int>(index), entry.key_shift);
+    host_console_printf(HOST_STDOUT, own_text(timbre_format), kTimbreNameLength,
+                        tables.timbre_names[index], static_cast<int>(index),
+                        as_signed(entry.number));
+    host_console_printf(HOST_STDOUT, own_text(key_shift_format), static_cast<int>(index),
+                        entry.key_shift);
   }
   for (std::size_t index = 0; index < kPcmMapSize; ++index) {
-    host_console_printf(HOST_STDOUT, kPcmFormat, static_cast<int>(index), tables.pcm_map[index]);
+    host_console_printf(HOST_STDOUT, own_text(pcm_format), static_cast<int>(index),
+                        tables.pcm_map[index]);
   }
   return 0;
 }
@@ -92,29 +104,32 @@ int load_tables(const char* file_name) {
     report(file_name, DIAG_NOT_FOUND);
     host_exit(exit_status());
   }
-  char line[kTableLineSize];
-  line[0] = '\0';
+  TableInput input = {file_name, file.get(), "", true};
   ConversionTables& tables = conversion_tables;
-  for (std::uint8_t& entry : tables.reverb_map) load_entry(file_name, file.get(), line, &entry);
-  for (std::uint8_t& entry : tables.rhythm_map) load_entry(file_name, file.get(), line, &entry);
+  for (std::uint8_t& entry : tables.reverb_map) load_entry(&input, &entry);
+  for (std::uint8_t& entry : tables.rhythm_map) load_entry(&input, &entry);
   for (TimbreMapEntry& entry : tables.timbre_map) {
-    load_entry(file_name, file.get(), line, &entry.number);
-    load_entry(file_name, file.get(), line, &entry.key_shift);
+    load_entry(&input, &entry.number);
+    load_entry(&input, &entry.key_shift);
   }
   // The upper half of the PCM map (the waves of bank 2) is printed but never loaded.
   for (std::size_t index = 0; index < kPcmMapLoaded; ++index) {
-    load_entry(file_name, file.get(), line, &tables.pcm_map[index]);
+    load_entry(&input, &tables.pcm_map[index]);
   }
   // Only read from: a failing close loses nothing.
   host_stream_close(file);
   return 0;
 }
 
-int read_table_line(const char* file_name, HostStream* file, char* line) {
+int read_table_line(const char* file_name, HostStream* file, char* line, bool* at_start) {
   do {
     if (!host_stream_gets(file, line, kTableLineSize)) {
       report(file_name, DIAG_SHORT_FILE);
       return kNoLineLeft;
+    }
+    if (at_start != nullptr && *at_start) {
+      *at_start = false;
+      skip_byte_order_mark(line);
     }
     strip_comments(line);
     remove_blanks(line);
@@ -140,6 +155,12 @@ void strip_comments(char* line) {
     const char* rest = close + 2;
     std::memmove(scan, rest, std::strlen(rest) + 1);
     // Stay here: a comment may follow right after the one just deleted.
+  }
+}
+
+void skip_byte_order_mark(char* line) {
+  if (std::strncmp(line, kByteOrderMark, kByteOrderMarkSize) == 0) {
+    std::memmove(line, line + kByteOrderMarkSize, std::strlen(line + kByteOrderMarkSize) + 1);
   }
 }
 

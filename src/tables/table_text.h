@@ -18,8 +18,12 @@ int print_tables();
 // the program ends with error_count as its status.
 int load_tables(const char* file_name);
 // Reads the next value line of file into line (kTableLineSize), cleaned; 0, or 2 at the end
-// of the file (reported as a short file under file_name).
-int read_table_line(const char* file_name, HostStream* file, char* line);
+// of the file (reported as a short file under file_name). While *at_start (when given) is
+// true the file's first line is still to come: a byte-order mark before it is skipped, and
+// *at_start cleared.
+int read_table_line(const char* file_name, HostStream* file, char* line, bool* at_start = nullptr);
+// Deletes a UTF-8 byte-order mark (EF BB BF) at the start of line in place.
+void skip_byte_order_mark(char* line);
 // Deletes every comment "/*...*/" of a line in place.
 void strip_comments(char* line);
 // Ends text at its first CR or LF.

@@ -365,8 +365,13 @@ using TableTextDeathTest = TableTextTest;
 // The message goes to standard output; the child sends it to standard error, where the
 // death test can see it, after the red colour escape.
 TEST_F(TableTextDeathTest, MissingFileIsReportedAndEndsTheRunWithTheErrorCount) {
-  const std::string message =
-      std::string("\\[NOSUCH\\.CNF\\]") + to_sjis("ファイルが見つかりません！");
+  // The message as a regular expression: its special characters taken literally.
+  std::string pattern;
+  for (char c : message(DIAG_NOT_FOUND, "NOSUCH.CNF")) {
+    if (c == '\n') continue;
+    if (std::strchr("[].\\()*+?{}|^$", c) != nullptr) pattern += '\\';
+    pattern += c;
+  }
   EXPECT_EXIT(
       {
         host_console_capture(nullptr, nullptr);
@@ -375,7 +380,7 @@ TEST_F(TableTextDeathTest, MissingFileIsReportedAndEndsTheRunWithTheErrorCount) 
         load_tables("NOSUCH.CNF");
         host_console_printf(HOST_STDOUT, "returned\n");
       },
-      ::testing::ExitedWithCode(3), message);
+      ::testing::ExitedWithCode(3), pattern);
 }
 
 }  // namespace

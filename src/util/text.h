@@ -12,4 +12,13 @@ bool copy_text(char* target, std::size_t target_size, const char* source);
 bool format_text(char* target, std::size_t target_size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The mark that stands for a control character of a text shown on the console.
+constexpr char kControlMark = '?';
+// Replaces every control byte (0x01-0x1F and 0x7F) of text with kControlMark, in place. In
+// Shift-JIS these bytes never occur inside a double-byte character.
+void mask_control_bytes(char* text);
+// Replaces every C1 control character (U+0080-U+009F, the bytes C2 80 to C2 9F) of a UTF-8
+// text with one kControlMark, in place; the text may get shorter.
+void mask_c1_controls(char* utf8);
+
 #endif  // KAVO_UTIL_TEXT_H_
