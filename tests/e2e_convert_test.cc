@@ -21,7 +21,7 @@ class ConvertTest : public ::testing::Test {
 };
 
 TEST_F(ConvertTest, SongInAnotherFolderIsConvertedIntoTheCurrentOne) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");
   Bytes image = make_control_image(7);
   write_file("sub/song.rcp", sequence);
@@ -40,7 +40,7 @@ TEST_F(ConvertTest, SongInAnotherFolderIsConvertedIntoTheCurrentOne) {
 }
 
 TEST_F(ConvertTest, FilesOfTheSameNameInAnyCaseAreReplacedWithoutWarning) {
-  mkdir("SUB", 0755);
+  make_folder("SUB");
   Bytes sequence = song_naming("song.cm6");
   Bytes image = make_control_image(8);
   write_file("SUB/Song.Rcp", sequence);
@@ -79,12 +79,12 @@ TEST_F(ConvertTest, SongInTheCurrentFolderIsRewrittenInPlace) {
 }
 
 TEST_F(ConvertTest, SongNamingNoControlFileUsesMt32) {
-  mkdir("in", 0755);
+  make_folder("in");
   Bytes with_file = song_naming("");
   Bytes image = make_control_image(10);
   write_file("in/A.RCP", with_file);
   write_file("in/MT32.CM6", image);
-  mkdir("alone", 0755);
+  make_folder("alone");
   write_file("alone/B.RCP", with_file);
 
   RunResult run = run_kavo_binary({"in/a"});
@@ -125,7 +125,7 @@ TEST_F(ConvertTest, MarkerAtOffset96LeavesTheControlFileAlone) {
 }
 
 TEST_F(ConvertTest, SongsForOtherModulesAreCopiedUnchanged) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes d_series = song_naming("SONG.110");
   Bytes foreign = song_naming("SONG.GSD");
   Bytes no_dot = song_naming("SONGCM6");
@@ -166,7 +166,7 @@ TEST_F(ConvertTest, CopyOntoItselfIsRefusedWithAWarning) {
 }
 
 TEST_F(ConvertTest, MissingAndShortControlFiles) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes missing = song_naming("GONE.CM6");
   Bytes short_one = song_naming("SHORT.CM6");
   Bytes image = make_control_image(12);
@@ -195,7 +195,7 @@ TEST_F(ConvertTest, MissingAndShortControlFiles) {
 }
 
 TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");
   Bytes cut(sequence.begin(), sequence.begin() + 400);  // ends before the control-file name
   write_file("sub/S.RCP", cut);
@@ -215,7 +215,7 @@ TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
 }
 
 TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes sequence = with_trailer(song_naming("LONG.CM6", 36));
   write_file("sub/LONG.RCP", sequence);
   write_file("HERE.RCP", sequence);
@@ -231,14 +231,14 @@ TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
 }
 
 TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");
   Bytes image = make_control_image(13);
   write_file("sub/SONG.RCP", sequence);
   write_file("sub/SONG.CM6", image);
   if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
-  ASSERT_EQ(symlink("/dev/full", "SONG.110"), 0);
+  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
+  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.110"));
 
   RunResult run = run_kavo_binary({"sub/song"});
 
@@ -251,11 +251,11 @@ TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
 }
 
 TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
-  mkdir("sub", 0755);
+  make_folder("sub");
   Bytes sequence = song_naming("SONG.D20");
   write_file("sub/SONG.RCP", sequence);
   if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
+  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
 
   RunResult run = run_kavo_binary({"sub/song"});
 
@@ -278,7 +278,7 @@ TEST_F(ConvertTest, PatternMatchingNothing) {
 // not: that song is reported, in conversion and in listing, not passed over.
 TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
   const std::string folder(253, 'd');  // with "/*.RCP" the pattern takes 259 bytes
-  mkdir(folder.c_str(), 0755);
+  make_folder(folder.c_str());
   write_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
   const std::string shown_folder(253, 'D');
   // The message names the whole path, although it does not fit a path buffer.
@@ -292,7 +292,7 @@ TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
 }
 
 TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
-  mkdir("many", 0755);
+  make_folder("many");
   const int kSongs = 600;
   std::string expected_out = search_line("MANY/*.RCP", kSongs);
   std::string expected_err = banner();

@@ -39,10 +39,10 @@ TEST(CraftedSongTest, ControlFileNameThatIsAPathNamesNoControlFile) {
     const Bytes song = song_naming(name);
     const Bytes image = make_control_image(3);
     const Bytes precious = make_control_image(4);
-    mkdir("in", 0755);
-    mkdir("in/keep", 0755);
-    mkdir("keep", 0755);
-    mkdir("in/in", 0755);
+    make_folder("in");
+    make_folder("in/keep");
+    make_folder("keep");
+    make_folder("in/in");
     // A control file wherever the name could lead, and a .110 of the user's beside one.
     const Files given = {{"in/EVIL.RCP", song},     {"in/keep/MY.CM6", image},
                          {"in/A:MY.CM6", image},    {"in/in/MY.CM6", image},
@@ -77,7 +77,7 @@ TEST(CraftedSongTest, FoundNameHoldingA5CByteKeepsItsControlFileBesideIt) {
     ScopedTempDir dir;
     const Bytes song = song_naming(c.base + ".CM6");
     const Bytes image = make_control_image(5);
-    mkdir("sub", 0755);
+    make_folder("sub");
     write_file("sub/" + c.sequence, song);
     write_file("sub/" + c.base + ".CM6", image);
     if (!host_stream_open(("sub/" + c.sequence).c_str(), "rb")) {
@@ -104,13 +104,13 @@ TEST(CraftedFolderTest, FolderNamedLikeASequenceHoldsOnlyItsSequences) {
   ScopedTempDir dir;
   const Bytes song = song_naming("SONG.CM6");
   const Bytes image = make_control_image(6);
-  mkdir("old.rcp", 0755);
+  make_folder("old.rcp");
   write_file("old.rcp/SONG.RCP", song);
   write_file("old.rcp/SONG.CM6", image);
 
-  ASSERT_EQ(chdir("old.rcp"), 0);
+  ASSERT_TRUE(change_folder("old.rcp"));
   RunResult run = run_kavo_binary({"../old.rcp/*"});
-  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  ASSERT_TRUE(change_folder(dir.path.c_str()));
 
   expect_run(run,
              search_line("../OLD.RCP/*.RCP", 1) +
@@ -146,7 +146,7 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
   for (char part = 'd'; folder.size() < kFolderLength; ++part) {
     const std::size_t room = kFolderLength - folder.size();
     folder += std::string(room < 200 ? room : 200, part) + "/";
-    mkdir(folder.c_str(), 0755);
+    make_folder(folder.c_str());
   }
   const std::string name = std::string(100, 's') + ".rcp";
   const Bytes song = song_naming("SONG.CM6");

@@ -63,7 +63,7 @@ class GoldenTest : public ::testing::Test {
     const std::string song = seed.song, control = seed.control;
     Bytes sequence = golden("input/" + song + ".RCP");
     Bytes image = golden("input/" + control + ".CM6");
-    mkdir("IN", 0755);
+    make_folder("IN");
     write_file("IN/" + song + ".RCP", sequence);
     write_file("IN/" + control + ".CM6", image);
 

@@ -121,7 +121,7 @@ TEST_F(LocaleTest, EnglishListingAndTablesKeepTheirLayout) {
 // A song whose title, control-file name and file name hold escape sequences and control
 // bytes: the console sees "?" for each, while the files keep their real names and bytes.
 TEST_F(LocaleTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
-  mkdir("IN", 0755);
+  make_folder("IN");
   const std::string title =
       "A\x1b[2J\x07"
       "B\x7f";

@@ -31,8 +31,8 @@ std::string converted(const std::string& path, const std::string& base, const st
 class NamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mkdir("sub", 0755);
-    mkdir("other", 0755);
+    make_folder("sub");
+    make_folder("other");
     write_file("sub/A.RCP", a_song);
     write_file("sub/A.CM6", a_image);
     write_file("sub/B.RCP", b_song);

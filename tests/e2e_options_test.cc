@@ -67,7 +67,7 @@ TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
   }
   Bytes sequence = make_sequence(SongSpec{});
   Bytes image = make_control_image(3);
-  mkdir("in", 0755);
+  make_folder("in");
   write_file("in/SONG.RCP", sequence);
   write_file("in/SONG.CM6", image);
 
@@ -111,7 +111,7 @@ std::string listing_line(const std::string& path, const std::string& title, long
 }
 
 TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
-  mkdir("songs", 0755);
+  make_folder("songs");
   SongSpec demo;
   demo.title = "DEMO SONG";
   demo.control_file_name = "DEMO.CM6";
@@ -130,10 +130,10 @@ TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
   // A file of 2^31 bytes, sparse, is listed with the largest size a listing shows.
   write_file("songs/HUGE.RCP", demo_song);
   constexpr off_t kHugeBytes = off_t{1} << 31;
-  ASSERT_EQ(truncate("songs/HUGE.RCP", kHugeBytes), 0) << std::strerror(errno);
+  ASSERT_TRUE(set_file_size("songs/HUGE.RCP", kHugeBytes)) << std::strerror(errno);
 
   RunResult run = run_kavo_binary({"-t", "songs/*"});
-  ASSERT_EQ(truncate("songs/HUGE.RCP", 0), 0);
+  ASSERT_TRUE(set_file_size("songs/HUGE.RCP", 0));
 
   expect_run(run,
              listing_line("SONGS/DEMO.RCP", "DEMO SONG", demo_song.size(), "DEMO.CM6") +

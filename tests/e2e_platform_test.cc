@@ -68,7 +68,7 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
 }
 
 TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
-  mkdir("曲", 0755);
+  make_folder("曲");
   SongSpec recipe;
   recipe.title = to_sjis("日本語の題名");  // 12 bytes, 12 columns
   recipe.control_file_name = "DEMO.CM6";

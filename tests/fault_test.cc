@@ -67,7 +67,7 @@ Operation conversion_elsewhere() {
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a},
                {"in/A.CM6", image_a},
                {"in/B.RCP", b},
@@ -118,15 +118,15 @@ Operation conversion_through_links() {
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a},
                {"in/A.CM6", image_a},
                {"in/B.RCP", b},
                {"in/B.CM6", image_b},
                {"in/C.RCP", c}});
-    link("in/A.RCP", "A.RCP");
-    symlink("in/B.RCP", "B.RCP");
-    link("in/C.RCP", "C.RCP");
+    make_hard_link("in/A.RCP", "A.RCP");
+    make_symbolic_link("in/B.RCP", "B.RCP");
+    make_hard_link("in/C.RCP", "C.RCP");
   };
   op.outputs = {{"in/A.RCP", renamed(a, "A.110")},
                 {"A.RCP", renamed(a, "A.110")},
@@ -149,7 +149,7 @@ Operation unchanged_copy() {
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a}, {"in/B.RCP", b}, {"A.RCP", Bytes(100000, 0x55)}});
   };
   op.outputs = {{"A.RCP", a}, {"B.RCP", b}};
@@ -173,7 +173,7 @@ Operation control_file_conversion() {
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a}, {"in/MT32.CM6", long_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
   };
   op.outputs = {{"A.RCP", renamed(a, "MT32.110")},
@@ -201,7 +201,7 @@ Operation table_load() {
   Operation op;
   op.arguments = {"-cT.TXT", "in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_file("T.TXT", text);
     write_all({{"in/A.RCP", a}, {"in/A.CM6", image_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
   };
@@ -226,10 +226,10 @@ Operation control_file_onto_its_source() {
   Operation op;
   op.arguments = {"in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a}, {"in/A.CM6", image_a}, {"in/B.RCP", b}, {"in/B.CM6", image_b}});
-    symlink("in/A.CM6", "A.110");
-    link("in/B.CM6", "B.110");
+    make_symbolic_link("in/A.CM6", "A.110");
+    make_hard_link("in/B.CM6", "B.110");
   };
   op.outputs = {{"A.RCP", renamed(a, "A.110")}, {"B.RCP", renamed(b, "B.110")}};
   op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"A.RCP"}},
@@ -246,7 +246,7 @@ Operation listing() {
   Operation op;
   op.arguments = {"-t", "in/*"};
   op.set_up = [=] {
-    mkdir("in", 0755);
+    make_folder("in");
     write_all({{"in/A.RCP", a}, {"in/B.RCP", b}});
   };
   op.songs = {{"IN/A.RCP", "", "", "", {}}, {"IN/B.RCP", "", "", "", {}}};

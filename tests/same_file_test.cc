@@ -29,13 +29,13 @@ struct Reach {
 
 std::vector<Reach> reaches() {
   auto song_here = [](const Bytes& song, const Bytes& image) {
-    mkdir("here", 0755);
+    make_folder("here");
     write_file("here/SONG.RCP", song);
     write_file("here/SONG.CM6", image);
   };
   auto song_there = [](const Bytes& song, const Bytes& image) {
-    mkdir("here", 0755);
-    mkdir("there", 0755);
+    make_folder("here");
+    make_folder("there");
     write_file("there/SONG.RCP", song);
     write_file("there/SONG.CM6", image);
   };
@@ -68,7 +68,7 @@ std::vector<Reach> reaches() {
        "here",
        [=](const Bytes& song, const Bytes& image) {
          song_there(song, image);
-         symlink("../there/SONG.RCP", "here/SONG.RCP");
+         make_symbolic_link("../there/SONG.RCP", "here/SONG.RCP");
        },
        "../there/song",
        "../THERE/SONG.RCP",
@@ -78,11 +78,11 @@ std::vector<Reach> reaches() {
       {"a symbolic link there to the song here",
        "here",
        [=](const Bytes& song, const Bytes& image) {
-         mkdir("here", 0755);
-         mkdir("there", 0755);
+         make_folder("here");
+         make_folder("there");
          write_file("here/SONG.RCP", song);
          write_file("there/SONG.CM6", image);
-         symlink("../here/SONG.RCP", "there/SONG.RCP");
+         make_symbolic_link("../here/SONG.RCP", "there/SONG.RCP");
        },
        "../there/song",
        "../THERE/SONG.RCP",
@@ -93,7 +93,7 @@ std::vector<Reach> reaches() {
        "here",
        [=](const Bytes& song, const Bytes& image) {
          song_there(song, image);
-         link("there/SONG.RCP", "here/SONG.RCP");
+         make_hard_link("there/SONG.RCP", "here/SONG.RCP");
        },
        "../there/song",
        "../THERE/SONG.RCP",
@@ -103,7 +103,7 @@ std::vector<Reach> reaches() {
       {"another case of the names",
        "Here",
        [](const Bytes& song, const Bytes& image) {
-         mkdir("Here", 0755);
+         make_folder("Here");
          write_file("Here/song.rcp", song);
          write_file("Here/SONG.CM6", image);
        },
@@ -120,14 +120,14 @@ std::vector<Reach> reaches() {
 Files set_up(const std::string& root, const Reach& reach, const Bytes& song, const Bytes& image) {
   reach.setup(song, image);
   Files before = snapshot_folder(root);
-  EXPECT_EQ(chdir(reach.here.c_str()), 0);
+  EXPECT_TRUE(change_folder(reach.here.c_str()));
   return before;
 }
 
 // Runs kavo with the argument of reach, then goes back to root.
 RunResult run(const std::string& root, const Reach& reach) {
   RunResult result = run_kavo_binary({reach.argument});
-  EXPECT_EQ(chdir(root.c_str()), 0);
+  EXPECT_TRUE(change_folder(root.c_str()));
   return result;
 }
 
@@ -193,21 +193,21 @@ TEST(SameFileTest, ControlFileOntoItsSourceIsNotOpened) {
   for (bool hard : {false, true}) {
     SCOPED_TRACE(hard ? "hard link" : "symbolic link");
     ScopedTempDir folder;
-    mkdir("here", 0755);
-    mkdir("there", 0755);
+    make_folder("here");
+    make_folder("there");
     write_file("there/SONG.RCP", song);
     write_file("there/SONG.CM6", image);
     if (hard) {
-      ASSERT_EQ(link("there/SONG.CM6", "here/SONG.110"), 0);
+      ASSERT_TRUE(make_hard_link("there/SONG.CM6", "here/SONG.110"));
     } else {
-      ASSERT_EQ(symlink("../there/SONG.CM6", "here/SONG.110"), 0);
+      ASSERT_TRUE(make_symbolic_link("../there/SONG.CM6", "here/SONG.110"));
     }
     Files expected = snapshot_folder(folder.path);
-    ASSERT_EQ(chdir("here"), 0);
+    ASSERT_TRUE(change_folder("here"));
 
     RunResult result = run_kavo_binary({"../there/song"});
 
-    ASSERT_EQ(chdir(folder.path.c_str()), 0);
+    ASSERT_TRUE(change_folder(folder.path.c_str()));
     expect_run(result,
                search_line("../THERE/SONG.RCP", 1) +
                    file_block("../THERE/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +

@@ -1,25 +1,11 @@
-// Test helpers. They use the system directly: they set up and inspect what the program
-// under test then meets through its host layer.
+// Test helpers that every platform shares: songs, the program's console texts and the
+// conversion tables. What touches the system lies in test_support-posix.cc and
+// test_support-windows.cc.
 #include "test_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <grp.h>
-#include <gtest/gtest.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
@@ -35,123 +21,18 @@ const char kNormal[] = "\x1b[m";
 
 namespace {
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-  // A test may leave a folder without rights; give them back so it can be removed.
-  chmod(path, 0700);
-  return std::remove(path);
-}
-
 constexpr std::size_t kLargeTrackBody = 4000;  // more than a stream buffer holds
 constexpr char kTrailer[] = "BYTES AFTER THE LAST TRACK";
-constexpr uid_t kNobody = 65534;
-constexpr time_t kLongAgo = 1000000000;  // September 2001
-
-std::string current_folder() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-}
-
-void list_into(const std::string& base, const std::string& relative,
-               std::map<std::string, Bytes>* files) {
-  std::string folder = relative.empty() ? base : base + "/" + relative;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string inner = relative.empty() ? name : relative + "/" + name;
-    struct stat info;
-    if (lstat((base + "/" + inner).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      list_into(base, inner, files);
-    } else if (S_ISREG(info.st_mode)) {
-      (*files)[inner] = read_file(base + "/" + inner);
-    } else if (S_ISLNK(info.st_mode)) {
-      char target[PATH_MAX];
-      ssize_t length = readlink((base + "/" + inner).c_str(), target, sizeof target);
-      std::string link = "-> " + std::string(target, length > 0 ? length : 0);
-      (*files)[inner] = Bytes(link.begin(), link.end());
-    }
-  }
-  closedir(dir);
-}
 
 }  // namespace
-
-ScopedTempDir::ScopedTempDir() {
-  previous = current_folder();
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kavo-test-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) std::abort();
-  char resolved[PATH_MAX];
-  path = realpath(name.data(), resolved) != nullptr ? resolved : name.data();
-  if (chdir(path.c_str()) != 0) std::abort();
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  if (chdir(previous.c_str()) != 0) std::perror("chdir");
-  nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 void write_file(const std::string& path, const std::string& text) {
   write_file(path, Bytes(text.begin(), text.end()));
 }
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string read_text(const std::string& path) {
   Bytes bytes = read_file(path);
   return std::string(bytes.begin(), bytes.end());
-}
-
-bool file_exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
-  std::map<std::string, Bytes> files;
-  list_into(folder, "", &files);
-  return files;
-}
-
-namespace {
-
-// Text from one charset to another through the system's iconv; failed, a marker naming it.
-std::string convert_text(const std::string& text, const char* to, const char* from) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string("<no iconv ") + from + ">";
-  std::string input = text;
-  std::string output(input.size() * 4 + 16, '\0');
-  char* in = &input[0];
-  char* out = &output[0];
-  std::size_t in_left = input.size(), out_left = output.size();
-  std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
-  iconv_close(converter);
-  if (done == static_cast<std::size_t>(-1)) return std::string("<not ") + from + ": " + text + ">";
-  output.resize(output.size() - out_left);
-  return output;
-}
-
-}  // namespace
-
-std::string to_sjis(const std::string& utf8) {
-  return convert_text(utf8, "CP932", "UTF-8");
-}
-
-std::string to_utf8(const std::string& shift_jis) {
-  return convert_text(shift_jis, "UTF-8", "CP932");
 }
 
 std::string printed(const char* format, ...) {
@@ -165,18 +46,6 @@ std::string printed(const char* format, ...) {
   std::vsnprintf(&text[0], text.size() + 1, format, again);
   va_end(again);
   return text;
-}
-
-void age_folder(const std::string& folder) {
-  const struct timespec past[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
-  if (utimensat(AT_FDCWD, folder.c_str(), past, 0) != 0) {
-    ADD_FAILURE() << "the times of " << folder << " cannot be set: " << std::strerror(errno);
-  }
-}
-
-bool drop_rights() {
-  if (geteuid() != 0) return true;
-  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
 
 Bytes song_naming(const std::string& control, int tracks, std::uint32_t seed) {

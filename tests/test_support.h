@@ -16,6 +16,7 @@
 
 #include "song_maker.h"
 #include "tables/conversion_tables.h"
+#include "util/printf_format.h"
 
 // ---- Folders and files ----
 
@@ -44,6 +45,20 @@ std::map<std::string, Bytes> snapshot_folder(const std::string& folder);
 // folder cache then trusts its listing at once, so that runs make the same calls, and any
 // later change of the folder shows in its times.
 void age_folder(const std::string& folder);
+
+// Portable forms of the system calls that tests set folders and files up with; false on
+// failure. A folder is made with the usual rights (0755 on POSIX).
+bool make_folder(const std::string& path);
+bool make_hard_link(const std::string& target, const std::string& link);
+// False where the system or the user cannot make symbolic links (Windows, wine): a test
+// then skips.
+bool make_symbolic_link(const std::string& target, const std::string& link);
+bool remove_file(const std::string& path);
+// Makes a file read-only: its mode 0444 on POSIX, its attribute on Windows.
+bool make_read_only(const std::string& path);
+bool change_folder(const std::string& path);
+// Makes a file size bytes long, sparse where the file system can.
+bool set_file_size(const std::string& path, long long size);
 
 // ---- Rights ----
 
@@ -79,12 +94,13 @@ Bytes renamed(Bytes sequence, const std::string& name);
 
 // ---- Console texts ----
 
-// Text from UTF-8 to Shift-JIS (code page 932), through the system's iconv.
+// Text from UTF-8 to Shift-JIS (code page 932), through the system's converter (iconv, or
+// code page 932 of Windows).
 std::string to_sjis(const std::string& utf8);
-// Text from Shift-JIS (code page 932) to UTF-8, through the system's iconv.
+// Text from Shift-JIS (code page 932) to UTF-8, through the system's converter.
 std::string to_utf8(const std::string& shift_jis);
 // A format of the program's texts filled in as printf does.
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
 // Escape sequences of the colours as the reporter writes them.
 extern const char kRed[];     // "\x1b[31m"
 extern const char kYellow[];  // "\x1b[33m"

@@ -28,22 +28,25 @@ bool names_one_of(const char* value, const char* const* names) {
 const char* const shift_jis_names[] = {"cp932", "shift_jis", "sjis", nullptr};
 const char* const utf8_names[] = {"utf-8", "utf8", nullptr};
 
+// The charset that KAVO_CHARSET (charset) asks for when it is set and not empty, else the
+// one of the locale. An unknown charset is told on standard error and Shift-JIS kept.
+OutputCharset choose_charset(const char* charset, const LocaleVariables& locale) {
+  if (charset == nullptr || *charset == '\0') {
+    return locale_wants_utf8(locale) ? CHARSET_UTF8 : CHARSET_SHIFT_JIS;
+  }
+  if (names_one_of(charset, shift_jis_names)) return CHARSET_SHIFT_JIS;
+  if (names_one_of(charset, utf8_names)) return CHARSET_UTF8;
+  host_console_printf(HOST_STDERR, own_text(unknown_charset_format), shown_name(charset).c_str());
+  return CHARSET_SHIFT_JIS;
+}
+
 }  // namespace
 
 void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale) {
   colors_enabled = no_color == nullptr || *no_color == '\0';
   output_language = locale_language(locale);
-  output_charset = CHARSET_SHIFT_JIS;
-  if (charset == nullptr || *charset == '\0') {
-    if (locale_wants_utf8(locale)) output_charset = CHARSET_UTF8;
-    return;
-  }
-  if (names_one_of(charset, shift_jis_names)) return;
-  if (names_one_of(charset, utf8_names)) {
-    output_charset = CHARSET_UTF8;
-    return;
-  }
-  host_console_printf(HOST_STDERR, own_text(unknown_charset_format), shown_name(charset).c_str());
+  output_charset = choose_charset(charset, locale);
+  host_console_charset(output_charset == CHARSET_UTF8);
 }
 
 const char* own_text(const OwnText& own) {

@@ -468,7 +468,7 @@ TEST_F(ControlFile, MissingSourceCreatesNoTarget) {
 TEST_F(ControlFile, TargetThatCannotBeOpened) {
   Bytes source = make_control_image(11);
   write_file(kSource, source);
-  ASSERT_EQ(mkdir(kTarget, 0700), 0);
+  ASSERT_TRUE(make_folder(kTarget));
 
   EXPECT_EQ(convert_control_file(kSource, kTarget), 3);
   expect_reports({message(DIAG_CANNOT_OPEN, kTarget)});
@@ -478,7 +478,7 @@ TEST_F(ControlFile, TargetThatCannotBeOpened) {
 // Both blocks meet the full disk: each write is reported, after the short read before it.
 TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written";
-  ASSERT_EQ(symlink("/dev/full", kTarget), 0);
+  ASSERT_TRUE(make_symbolic_link("/dev/full", kTarget));
 
   write_file(kSource, make_control_image(12));
   EXPECT_EQ(convert_control_file(kSource, kTarget), 0);

@@ -105,6 +105,11 @@ void process_file_name(const char* file_name, RunMode mode) {
   }
 }
 
+// Whether an environment variable is set and not empty.
+bool is_set(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace
 
 void run_kavo(int argc, char** argv) {
@@ -112,9 +117,14 @@ void run_kavo(int argc, char** argv) {
   // The banner is plain ASCII: it comes first, before any word about the environment.
   const bool version = options.mode == RUN_VERSION;
   write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text.japanese);
-  const LocaleVariables locale = {host_environment("LC_ALL"), host_environment("LC_CTYPE"),
-                                  host_environment("LC_MESSAGES"), host_environment("LANG"),
-                                  host_environment("LANGUAGE")};
+  LocaleVariables locale = {host_environment("LC_ALL"), host_environment("LC_CTYPE"),
+                            host_environment("LC_MESSAGES"), host_environment("LANG"),
+                            host_environment("LANGUAGE")};
+  // Where no variable names the locale of the messages, the system's settings stand in for
+  // LANG (Windows: the user's interface language).
+  if (!is_set(locale.lc_all) && !is_set(locale.lc_messages) && !is_set(locale.lang)) {
+    locale.lang = host_default_locale();
+  }
   choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"), locale);
   if (version) finish(0);
 

@@ -91,7 +91,7 @@ TEST(FindFilesTest, SizesBeyondTheSignedRangeAreClamped) {
   };
   for (const Case& c : cases) {
     write_file(c.name, std::string());
-    ASSERT_EQ(truncate(c.name, c.size), 0) << c.name << ": " << std::strerror(errno);
+    ASSERT_TRUE(set_file_size(c.name, c.size)) << c.name << ": " << std::strerror(errno);
   }
   FoundFileList list;
   ASSERT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 3);

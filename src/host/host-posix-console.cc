@@ -34,3 +34,6 @@ bool host_system_console_write(HostConsole console, const char* bytes, std::size
 bool host_system_console_is_terminal() {
   return ::isatty(kStandardOutputFd) != 0;
 }
+
+// The bytes go out as they are, whatever their charset.
+void host_console_charset(bool /*utf8*/) {}

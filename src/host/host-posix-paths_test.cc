@@ -18,7 +18,7 @@ namespace {
 
 TEST(HostPaths, OpensExistingFilesWhateverTheirCase) {
   ScopedTempDir temp;
-  make_folder("sub");
+  ASSERT_TRUE(make_folder("sub"));
   write_file("sub/song.rcp", std::string("sequence"));
   write_file("Mixed.Cm6", std::string("control"));
   struct Case {
@@ -48,8 +48,8 @@ TEST(HostPaths, PrefersTheExactNameThenTheFirstVariantInByteOrder) {
   write_file("Song.rcp", std::string("Song"));
   write_file("song.rcp", std::string("song"));
   write_file("SONG.RCP", std::string("SONG"));
-  make_folder("dir");
-  make_folder("Dir");
+  ASSERT_TRUE(make_folder("dir"));
+  ASSERT_TRUE(make_folder("Dir"));
   write_file("dir/x", std::string("lower dir"));
   write_file("Dir/x", std::string("upper dir"));
   struct Case {
@@ -65,7 +65,7 @@ TEST(HostPaths, PrefersTheExactNameThenTheFirstVariantInByteOrder) {
 
 TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
   ScopedTempDir temp;
-  make_folder("sub");
+  ASSERT_TRUE(make_folder("sub"));
   write_file("out.110", std::string("old"));
   write_file("sub/copy.rcp", std::string("old copy"));
 
@@ -102,7 +102,7 @@ TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
 
 TEST(HostPaths, SeesFilesThatAnotherProcessCreatesAfterTheFolderWasRead) {
   ScopedTempDir temp;
-  make_folder("songs");
+  ASSERT_TRUE(make_folder("songs"));
   write_file("songs/a.rcp", std::string("a"));
   age_folder(".");
   // The second file's folder gets its old times back after the creation, as tar or rsync -t
@@ -134,7 +134,7 @@ TEST(HostPaths, SeesFilesThatAnotherProcessCreatesAfterTheFolderWasRead) {
 
 TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {
   ScopedTempDir temp;
-  make_folder("out");
+  ASSERT_TRUE(make_folder("out"));
   for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
   age_folder("out");
   age_folder(".");
@@ -149,7 +149,7 @@ TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {
 
 TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
   ScopedTempDir temp;
-  make_folder("out");
+  ASSERT_TRUE(make_folder("out"));
   // Written just now, so the first listing of the folder is too recent to be trusted by its
   // time, and every creation after it leaves the folder just as recent.
   for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
@@ -166,7 +166,7 @@ TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
 
 TEST(HostPaths, ManyCreatedNamesAreFoundWhateverTheirCase) {
   ScopedTempDir temp;
-  make_folder("out");
+  ASSERT_TRUE(make_folder("out"));
   // More than the created names that are held apart from the folder's listing, so that
   // they are merged into it.
   constexpr int kFiles = 1100;

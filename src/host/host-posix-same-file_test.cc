@@ -13,7 +13,7 @@ namespace {
 
 TEST(HostPaths, AbsolutePathsResolveWhatExistsAndNormaliseTheRest) {
   ScopedTempDir temp;
-  make_folder("sub");
+  ASSERT_TRUE(make_folder("sub"));
   write_file("song.rcp", std::string("x"));
   make_symlink("sub", "link");
   const std::string& p = temp.path;
@@ -49,7 +49,7 @@ TEST(HostPaths, AbsolutePathsResolveWhatExistsAndNormaliseTheRest) {
 
 TEST(HostPaths, SameFileByIdentityWhenBothExistElseByAbsolutePath) {
   ScopedTempDir temp;
-  make_folder("sub");
+  ASSERT_TRUE(make_folder("sub"));
   write_file("song.rcp", std::string("song"));
   write_file("other.rcp", std::string("song"));
   make_symlink("song.rcp", "link.rcp");

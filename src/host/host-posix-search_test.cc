@@ -21,11 +21,11 @@ TEST(HostSearch, FindsRegularFilesInByteOrder) {
   write_file("c.Rcp", std::string(""));
   write_file(".hidden.rcp", std::string("h"));
   write_file("other.txt", std::string("text"));
-  make_folder("dir.rcp");
+  ASSERT_TRUE(make_folder("dir.rcp"));
   make_symlink("b.rcp", "link.rcp");
   make_symlink("dir.rcp", "dlink.rcp");
   make_symlink("missing", "dangling.rcp");
-  make_folder("Sub");
+  ASSERT_TRUE(make_folder("Sub"));
   write_file("Sub/x.rcp", std::string("xx"));
   mkfifo("pipe.rcp", 0666);
   struct Case {

@@ -2,8 +2,8 @@
 // heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
 // case); this layer maps them onto the system it runs on. The streams, handles, console,
 // heap and wildcards are written once (host-*.cc) over a few system primitives
-// (host_system.h); the primitives, paths, search and text are each platform's own
-// (host-posix-*.cc, text-posix.cc).
+// (host_system.h); the primitives, paths, search, start and text are each platform's own
+// (host-posix-*.cc and text-posix.cc, host-windows-*.cc and text-windows.cc).
 //
 // Every operation that reaches the system passes the fault seam first, so that a test can
 // make the N-th such call fail with a chosen errno (host_testing.h).
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "util/printf_format.h"
 
 // Size of every buffer that holds a name or a path: 259 characters and the terminator.
 constexpr std::size_t kHostPathSize = 260;
@@ -27,7 +29,10 @@ enum HostConsole { HOST_STDOUT, HOST_STDERR };
 void host_console_write(HostConsole console, const char* bytes, std::size_t length);
 // printf-style output to a console stream.
 void host_console_printf(HostConsole console, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+    KAVO_PRINTF_FORMAT(2, 3);
+// Tells the console the charset of the texts that the program writes (UTF-8, else
+// Shift-JIS), for a console that takes characters rather than bytes (a Windows console).
+void host_console_charset(bool utf8);
 // Flushes standard output; false when any write to it has failed during the run.
 bool host_console_flush();
 // Writes out and closes the streams still open, flushes the console and ends the process
@@ -152,7 +157,16 @@ bool host_find_next(HostFindData* data);
 // ignored.
 bool host_wildcard_match(const char* pattern, const char* text);
 
-// ---- Environment and text ----
+// ---- Start, environment and text ----
+
+// Replaces argc and argv by the arguments of the process as UTF-8 where the system gives
+// them otherwise (the wide command line of Windows); unchanged elsewhere.
+void host_arguments(int* argc, char*** argv);
+// The locale that the system's own settings stand for, for a run in which no locale variable
+// names one: on Windows the user's interface language ("ja_JP" for Japanese, "en_US" for any
+// other), with the codeset UTF-8 when standard output is a console whose code page is 65001;
+// null where the environment alone decides (POSIX).
+const char* host_default_locale();
 
 // The value of an environment variable, or null when it is not set.
 const char* host_environment(const char* name);
@@ -160,6 +174,10 @@ const char* host_environment(const char* name);
 // byte that starts no valid character becomes U+FFFD. False when the system has no
 // converter for code page 932 (utf8 then holds the bytes unchanged).
 bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8);
+// The file name that a control-file name taken from a song (code page 932 bytes) stands for
+// on this system, into out (kHostPathSize bytes): the bytes as they are where names are
+// bytes (POSIX), UTF-8 where names are characters (Windows).
+void host_name_from_song(const char* song_bytes, char* out);
 // Terminal columns of a UTF-8 text: a full-width character takes two, a byte that is not
 // UTF-8 one.
 int host_display_width(const char* utf8);

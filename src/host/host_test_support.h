@@ -1,13 +1,13 @@
-// Helpers of the host layer's tests: whole files through streams and handles, folders with
-// old times, searches, and runs in a child process.
+// Helpers of the host layer's tests: whole files through streams and handles, searches, and
+// runs in a child process (POSIX).
 #ifndef KAVO_HOST_HOST_TEST_SUPPORT_H_
 #define KAVO_HOST_HOST_TEST_SUPPORT_H_
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -55,12 +55,8 @@ inline bool write_stream(const std::string& path, const char* mode, const std::s
   return host_stream_close(stream) && written;
 }
 
-inline void make_folder(const std::string& path) {
-  ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-}
-
 inline void make_symlink(const std::string& target, const std::string& path) {
-  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+  ASSERT_TRUE(make_symbolic_link(target, path)) << path;
 }
 
 // Every match of a search as "name:size", in the order found.
@@ -74,6 +70,7 @@ inline std::vector<std::string> search(const std::string& pattern) {
   return found;
 }
 
+#ifndef _WIN32
 // Runs body in a child process whose standard output and error both go into one pipe;
 // returns what arrived there and sets *status to the child's exit status.
 template <typename Body>
@@ -104,5 +101,6 @@ inline std::string run_in_child(Body body, int* status) {
   *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return received;
 }
+#endif  // _WIN32
 
 #endif  // KAVO_HOST_HOST_TEST_SUPPORT_H_

@@ -93,3 +93,10 @@ int host_display_width(const char* utf8) {
   }
   return columns;
 }
+
+void host_name_from_song(const char* song_bytes, char* out) {
+  std::size_t length = 0;
+  while (length < kHostPathSize - 1 && song_bytes[length] != '\0') ++length;
+  std::memcpy(out, song_bytes, length);
+  out[length] = '\0';
+}

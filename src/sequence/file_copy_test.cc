@@ -29,9 +29,9 @@ class FileCopyTest : public ::testing::Test {
 TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
   const Bytes song = pattern_bytes(3000);
   write_file("SONG.RCP", song);
-  ASSERT_EQ(0, mkdir("sub", 0755));
-  ASSERT_EQ(0, symlink("SONG.RCP", "LINKED.RCP"));
-  ASSERT_EQ(0, link("SONG.RCP", "HARD.RCP"));
+  ASSERT_TRUE(make_folder("sub"));
+  ASSERT_TRUE(make_symbolic_link("SONG.RCP", "LINKED.RCP"));
+  ASSERT_TRUE(make_hard_link("SONG.RCP", "HARD.RCP"));
   const std::string absolute = temp.path + "/SONG.RCP";
   struct Case {
     std::string source;
@@ -57,7 +57,7 @@ TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
     SCOPED_TRACE(size);
     const Bytes source = pattern_bytes(size);
     write_file("IN.RCP", source);
-    unlink("OUT.RCP");
+    remove_file("OUT.RCP");
     EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
     EXPECT_TRUE(file_exists("OUT.RCP"));
     EXPECT_EQ(source, read_file("OUT.RCP"));
@@ -108,8 +108,8 @@ TEST_F(FileCopyTest, FullTargetFailsWithNoSpace) {
   for (std::size_t size : {1000, 100000}) {
     SCOPED_TRACE(size);
     write_file("IN.RCP", pattern_bytes(size));
-    unlink("FULL.RCP");
-    ASSERT_EQ(0, symlink("/dev/full", "FULL.RCP"));
+    remove_file("FULL.RCP");
+    ASSERT_TRUE(make_symbolic_link("/dev/full", "FULL.RCP"));
     EXPECT_EQ(ENOSPC, copy_file("IN.RCP", "FULL.RCP"));
     EXPECT_EQ(pattern_bytes(size), read_file("IN.RCP"));
   }
@@ -128,7 +128,7 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
     for (long nth = 1; nth <= calls; ++nth) {
       SCOPED_TRACE(std::string(from_then_on ? "failing from call " : "failing call ") +
                    std::to_string(nth));
-      unlink("OUT.RCP");
+      remove_file("OUT.RCP");
       host_inject_fault(nth, EIO, from_then_on);
       int result = copy_file("IN.RCP", "OUT.RCP");
       host_inject_fault(0, 0, false);
@@ -155,7 +155,7 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
 
 TEST_F(FileCopyTest, TargetThatIsAFolderFailsWithItsError) {
   write_file("IN.RCP", pattern_bytes(10));
-  ASSERT_EQ(0, mkdir("OUT.RCP", 0755));
+  ASSERT_TRUE(make_folder("OUT.RCP"));
   EXPECT_EQ(EISDIR, copy_file("IN.RCP", "OUT.RCP"));
 }
 

@@ -96,8 +96,11 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_p
 
   char directory[kNameSize];
   found_folder(input_path, found_name, directory);
+  // The base name is the song's text; as a file name it is what the system calls it.
+  char file_base[kNameSize];
+  host_name_from_song(base_name, file_base);
   char source_path[kNameSize];
-  bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, base_name);
+  bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, file_base);
   char shown_base[kSongTextSize];
   song_text(base_name, shown_base);
   host_console_printf(HOST_STDOUT, own_text(control_line_format), shown_base);
@@ -105,12 +108,12 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_p
     // Too long a path is a control file that cannot be opened; the message names it whole
     // (the base name and ".CM6" take fewer bytes than a control-file name text).
     char whole_path[kNameSize + kControlNameTextSize];
-    format_text(whole_path, sizeof whole_path, "%s%s.CM6", directory, base_name);
+    format_text(whole_path, sizeof whole_path, "%s%s.CM6", directory, file_base);
     report(whole_path, DIAG_NOT_FOUND);
     return;
   }
   char target_name[kNameSize];
-  format_text(target_name, sizeof target_name, "%s.%3s", base_name, target_extension);
+  format_text(target_name, sizeof target_name, "%s.%3s", file_base, target_extension);
   convert_control_file(source_path, target_name);
 }
 

@@ -41,8 +41,8 @@ Bytes blocks(int count, unsigned size) {
   return bytes;
 }
 
-void make_folder(const std::string& path) {
-  ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << path;
+void add_folder(const std::string& path) {
+  ASSERT_TRUE(make_folder(path)) << path;
 }
 
 class SequenceConversionTest : public ::testing::Test {
@@ -82,7 +82,7 @@ TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) 
     SCOPED_TRACE(c.stored);
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     Bytes song = song_naming(c.stored);
     write_file("in/A.RCP", song);
     write_file(std::string("in/") + c.base + ".CM6", make_control_image(3));
@@ -130,7 +130,7 @@ TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
     SCOPED_TRACE(control_file_present);
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     Bytes song = song_naming("");  // twelve blanks
     write_file("in/SONG.RCP", song);
     if (control_file_present) write_file("in/MT32.CM6", make_control_image(7));
@@ -153,7 +153,7 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
     SCOPED_TRACE(marker);
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     Bytes song = song_naming("SONG.CM6");
     std::memcpy(song.data() + kMarkerOffset, marker, std::strlen(marker) + 1);
     write_file("in/SONG.RCP", song);
@@ -184,7 +184,7 @@ TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
     SCOPED_TRACE(c.stored);
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     Bytes song = song_naming(c.stored, 20);
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(11));
@@ -226,8 +226,8 @@ TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
 
 TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
   ScopedTempDir temp;
-  make_folder("in");
-  make_folder("SONG.RCP");  // the copy cannot replace a folder
+  add_folder("in");
+  add_folder("SONG.RCP");  // the copy cannot replace a folder
   write_file("in/SONG.RCP", song_naming("SONG.D20"));
 
   EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
@@ -246,7 +246,7 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
     SCOPED_TRACE(length);
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     Bytes song(whole.begin(), whole.begin() + length);
     write_file("in/SONG.RCP", song);
     write_file("in/MT32.CM6", make_control_image(13));
@@ -296,7 +296,7 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
       ScopedTempDir temp;
       next_case();
       std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
-      if (!in_place) make_folder("in");
+      if (!in_place) add_folder("in");
       Bytes song = header + c.tracks;
       write_file(input, song);
       write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", make_control_image(1));
@@ -322,10 +322,10 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     SCOPED_TRACE(song.size());
     ScopedTempDir temp;
     next_case();
-    make_folder("in");
+    add_folder("in");
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(2));
-    ASSERT_EQ(0, symlink("/dev/full", "SONG.RCP"));
+    ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
 
     EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
@@ -346,12 +346,12 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
   for (bool in_place : {false, true}) {
     ScopedTempDir temp;
     const std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
-    if (!in_place) make_folder("in");
+    if (!in_place) add_folder("in");
     auto set_up = [&] {
       write_file(input, song);
       write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", control);
-      unlink("SONG.110");
-      if (!in_place) unlink("SONG.RCP");
+      remove_file("SONG.110");
+      if (!in_place) remove_file("SONG.RCP");
     };
     set_up();
     next_case();
@@ -389,8 +389,8 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
 
 TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
   ScopedTempDir temp;
-  make_folder("in");
-  make_folder("SONG.RCP");
+  add_folder("in");
+  add_folder("SONG.RCP");
   write_file("in/SONG.RCP", song_naming("SONG.CM6"));
   write_file("in/SONG.CM6", make_control_image(4));
 
@@ -409,8 +409,8 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   // A sequence that exists but whose path is longer than a path buffer is not opened.
   const std::string outer(200, 'd');
   const std::string overlong = outer + "/" + std::string(100, 'e') + "/SONG.RCP";
-  make_folder(outer);
-  make_folder(outer + "/" + std::string(100, 'e'));
+  add_folder(outer);
+  add_folder(outer + "/" + std::string(100, 'e'));
   write_file(overlong, song_naming("SONG.CM6"));
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
@@ -427,7 +427,7 @@ TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened)
   ScopedTempDir temp;
   // The sequence's path fits a path buffer; with the control file's longer name it does not.
   const std::string folder(250, 'd');
-  make_folder(folder);
+  add_folder(folder);
   const std::string input = folder + "/A.RCP";
   ASSERT_LT(input.size(), kNameSize);
   Bytes song = song_naming("ABCDEFGH.CM6");

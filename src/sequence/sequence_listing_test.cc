@@ -77,8 +77,8 @@ TEST_F(SequenceListingTest, PrintsOneLineOfFixedWidths) {
       {"wide size", "WIDE.RCP", header_of("", "W.CM6"), 2147483647,
        "WIDE.RCP                ,                              ,2147483647,W.CM6\n"},
   };
-  ASSERT_EQ(0, mkdir("SONGS", 0755));
-  ASSERT_EQ(0, mkdir("SONGS/COLLECTION", 0755));
+  ASSERT_TRUE(make_folder("SONGS"));
+  ASSERT_TRUE(make_folder("SONGS/COLLECTION"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     out.clear();
@@ -104,7 +104,7 @@ TEST_F(SequenceListingTest, FileThatCannotBeOpenedIsReported) {
   // A file that exists but whose path is longer than a path buffer counts as missing.
   const std::string folder(200, 'd');
   const std::string overlong = folder + "/" + std::string(100, 'e') + ".RCP";
-  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_TRUE(make_folder(folder.c_str()));
   write_file(overlong, header_of("LONG", "LONG.CM6"));
   for (const std::string& path : {std::string("MISSING.RCP"), overlong}) {
     SCOPED_TRACE(path);

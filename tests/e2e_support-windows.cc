@@ -1,0 +1,214 @@
+// The runs of the programs under test on Windows: CreateProcessW with the wide command line
+// and environment, and pipes read by two threads.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#include <thread>
+
+#include "e2e_support.h"
+
+namespace {
+
+// Exit codes from this value on are the system's codes of a crash, not a status.
+constexpr DWORD kFirstCrashCode = 0xC0000000;
+constexpr std::size_t kPathBuffer = 4 * MAX_PATH;
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], needed);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int needed =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], needed, nullptr, nullptr);
+  return text;
+}
+
+// A command-line word quoted as CommandLineToArgvW and the C library read it back.
+std::wstring quoted(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+  std::wstring result = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote itself escaped.
+    result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    result.push_back(c);
+  }
+  result.append(backslashes * 2, L'\\');
+  result.push_back(L'"');
+  return result;
+}
+
+// The folder of the running test program, where the programs that it runs were built.
+std::wstring own_folder() {
+  wchar_t buffer[kPathBuffer];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, kPathBuffer);
+  std::wstring path(buffer, length);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// The environment block of a child: this process's variables less the output variables,
+// then those of extra, each replacing a variable of the same name (compared without regard
+// to case, as the system does).
+std::wstring environment_block(const std::vector<std::string>& extra) {
+  std::vector<std::wstring> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    if (!is_output_variable(narrow(entry).c_str())) entries.push_back(entry);
+  }
+  FreeEnvironmentStringsW(block);
+  for (const std::string& added : extra) {
+    const std::wstring wide = widen(added);
+    const std::wstring name = wide.substr(0, wide.find(L'=') + 1);
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (_wcsnicmp(it->c_str(), name.c_str(), name.size()) == 0) {
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    entries.push_back(wide);
+  }
+  std::wstring result;
+  for (const std::wstring& entry : entries) {
+    result += entry;
+    result.push_back(L'\0');
+  }
+  result.push_back(L'\0');
+  return result;
+}
+
+void drain(HANDLE pipe, std::string* into) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
+}
+
+// The path of a program: a bare name is one built beside the test program.
+std::wstring program_path(const std::string& program) {
+  std::wstring application = widen(program);
+  if (application.find_first_of(L"\\/:") == std::wstring::npos) {
+    application = own_folder() + application;
+  }
+  return application;
+}
+
+// Starts program with its standard output on out and its standard error on err; false when
+// it cannot be started.
+bool start(const std::string& program, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& extra_environment, HANDLE out, HANDLE err,
+           PROCESS_INFORMATION* process) {
+  const std::wstring application = program_path(program);
+  std::wstring command_line = quoted(application);
+  for (const std::string& argument : arguments) command_line += L" " + quoted(widen(argument));
+  std::wstring environment = environment_block(extra_environment);
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherited, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  const bool started =
+      CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, &environment[0], nullptr, &startup, process) != 0;
+  if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+  return started;
+}
+
+// Waits for a started process; its exit status, or -1 when it crashed.
+int wait_for(PROCESS_INFORMATION* process) {
+  WaitForSingleObject(process->hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process->hProcess, &code);
+  CloseHandle(process->hProcess);
+  CloseHandle(process->hThread);
+  return code >= kFirstCrashCode ? -1 : static_cast<int>(code);
+}
+
+// A pipe whose write end a child inherits.
+bool make_pipe(HANDLE* read_end, HANDLE* write_end) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(read_end, write_end, &inherited, 0)) return false;
+  SetHandleInformation(*read_end, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment,
+                      const std::function<void()>& in_child) {
+  RunResult result;
+  if (in_child) {
+    result.err = "<no code can run in a child before its program on Windows>";
+    return result;
+  }
+  HANDLE out_read, out_write, err_read, err_write;
+  if (!make_pipe(&out_read, &out_write)) return result;
+  if (!make_pipe(&err_read, &err_write)) return result;
+  PROCESS_INFORMATION process{};
+  const bool started = start(program, arguments, environment, out_write, err_write, &process);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  if (started) {
+    std::thread err_reader(drain, err_read, &result.err);
+    drain(out_read, &result.out);
+    err_reader.join();
+    result.status = wait_for(&process);
+  }
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  return result;
+}
+
+std::string kavo_binary() {
+  return narrow(program_path(KAVO_BINARY));
+}
+
+RunResult run_kavo_binary(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment,
+                          const std::function<void()>& in_child) {
+  return run_program(KAVO_BINARY, arguments, environment, in_child);
+}
+
+std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment) {
+  HANDLE read_end, write_end;
+  if (!make_pipe(&read_end, &write_end)) return "<no pipe>";
+  PROCESS_INFORMATION process{};
+  const bool started = start(KAVO_BINARY, arguments, environment, write_end, write_end, &process);
+  CloseHandle(write_end);
+  std::string received;
+  drain(read_end, &received);
+  CloseHandle(read_end);
+  if (started) wait_for(&process);
+  return received;
+}
+
+std::function<void()> unprivileged() {
+  // A step that no run on Windows can take: the run fails and says so.
+  return [] {};
+}

@@ -1,0 +1,170 @@
+// Test helpers on POSIX systems. They use the system directly: they set up and inspect what
+// the program under test then meets through its host layer.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  // A test may leave a folder without rights; give them back so it can be removed.
+  chmod(path, 0700);
+  return std::remove(path);
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr time_t kLongAgo = 1000000000;  // September 2001
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kReadOnlyMode = 0444;
+
+std::string current_folder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+void list_into(const std::string& base, const std::string& relative,
+               std::map<std::string, Bytes>* files) {
+  std::string folder = relative.empty() ? base : base + "/" + relative;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string inner = relative.empty() ? name : relative + "/" + name;
+    struct stat info;
+    if (lstat((base + "/" + inner).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      list_into(base, inner, files);
+    } else if (S_ISREG(info.st_mode)) {
+      (*files)[inner] = read_file(base + "/" + inner);
+    } else if (S_ISLNK(info.st_mode)) {
+      char target[PATH_MAX];
+      ssize_t length = readlink((base + "/" + inner).c_str(), target, sizeof target);
+      std::string link = "-> " + std::string(target, length > 0 ? length : 0);
+      (*files)[inner] = Bytes(link.begin(), link.end());
+    }
+  }
+  closedir(dir);
+}
+
+// Text from one charset to another through the system's iconv; failed, a marker naming it.
+std::string convert_text(const std::string& text, const char* to, const char* from) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string("<no iconv ") + from + ">";
+  std::string input = text;
+  std::string output(input.size() * 4 + 16, '\0');
+  char* in = &input[0];
+  char* out = &output[0];
+  std::size_t in_left = input.size(), out_left = output.size();
+  std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) return std::string("<not ") + from + ": " + text + ">";
+  output.resize(output.size() - out_left);
+  return output;
+}
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  previous = current_folder();
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kavo-test-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) std::abort();
+  char resolved[PATH_MAX];
+  path = realpath(name.data(), resolved) != nullptr ? resolved : name.data();
+  if (chdir(path.c_str()) != 0) std::abort();
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  if (chdir(previous.c_str()) != 0) std::perror("chdir");
+  nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
+  std::map<std::string, Bytes> files;
+  list_into(folder, "", &files);
+  return files;
+}
+
+void age_folder(const std::string& folder) {
+  const struct timespec past[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+  if (utimensat(AT_FDCWD, folder.c_str(), past, 0) != 0) {
+    ADD_FAILURE() << "the times of " << folder << " cannot be set: " << std::strerror(errno);
+  }
+}
+
+bool make_folder(const std::string& path) {
+  return mkdir(path.c_str(), kFolderMode) == 0;
+}
+
+bool make_hard_link(const std::string& target, const std::string& link) {
+  return ::link(target.c_str(), link.c_str()) == 0;
+}
+
+bool make_symbolic_link(const std::string& target, const std::string& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool make_read_only(const std::string& path) {
+  return ::chmod(path.c_str(), kReadOnlyMode) == 0;
+}
+
+bool change_folder(const std::string& path) {
+  return ::chdir(path.c_str()) == 0;
+}
+
+bool set_file_size(const std::string& path, long long size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool drop_rights() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+std::string to_sjis(const std::string& utf8) {
+  return convert_text(utf8, "CP932", "UTF-8");
+}
+
+std::string to_utf8(const std::string& shift_jis) {
+  return convert_text(shift_jis, "UTF-8", "CP932");
+}
