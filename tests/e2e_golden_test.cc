@@ -43,14 +43,14 @@ class GoldenTest : public ::testing::Test {
     for (const char* name : kPinnedVariables) {
       const char* value = std::getenv(name);
       saved_.push_back(value != nullptr ? std::string(name) + "=" + value : "");
-      unsetenv(name);
+      unset_variable(name);
     }
   }
   void TearDown() override {
     for (const std::string& entry : saved_) {
       if (entry.empty()) continue;
       std::string::size_type equals = entry.find('=');
-      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+      set_variable(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
     }
   }
 

@@ -98,11 +98,11 @@ TEST_F(LocaleTest, NoLocaleKeepsEveryByteAndNothingIsInherited) {
                                message(DIAG_ALREADY_D_SERIES, "D.RCP") +
                                message(DIAG_NOT_COPIED, "D.RCP") + finished();
   EXPECT_EQ(d_series_run(kShiftJisJapanese), expected);
-  ASSERT_EQ(setenv("LANG", "en_US.UTF-8", 1), 0);
-  ASSERT_EQ(setenv("NO_COLOR", "1", 1), 0);
+  ASSERT_TRUE(set_variable("LANG", "en_US.UTF-8"));
+  ASSERT_TRUE(set_variable("NO_COLOR", "1"));
   RunResult run = run_kavo_binary({"d"});
-  unsetenv("LANG");
-  unsetenv("NO_COLOR");
+  unset_variable("LANG");
+  unset_variable("NO_COLOR");
   expect_run(run, expected, banner() + error_escapes() + warning_escapes(), 1);
 }
 
@@ -121,6 +121,9 @@ TEST_F(LocaleTest, EnglishListingAndTablesKeepTheirLayout) {
 // A song whose title, control-file name and file name hold escape sequences and control
 // bytes: the console sees "?" for each, while the files keep their real names and bytes.
 TEST_F(LocaleTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names on Windows cannot hold control characters";
+#endif
   make_folder("IN");
   const std::string title =
       "A\x1b[2J\x07"

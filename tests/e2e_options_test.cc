@@ -129,7 +129,7 @@ TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
   write_file("songs/OTHER.TXT", demo_song);
   // A file of 2^31 bytes, sparse, is listed with the largest size a listing shows.
   write_file("songs/HUGE.RCP", demo_song);
-  constexpr off_t kHugeBytes = off_t{1} << 31;
+  constexpr long long kHugeBytes = 1LL << 31;
   ASSERT_TRUE(set_file_size("songs/HUGE.RCP", kHugeBytes)) << std::strerror(errno);
 
   RunResult run = run_kavo_binary({"-t", "songs/*"});

@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <thread>
 
@@ -67,10 +68,25 @@ std::wstring own_folder() {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// Whether one of the entries names the locale of the messages (LC_ALL, LC_MESSAGES, LANG).
+bool names_messages_locale(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    for (const char* name : {"LC_ALL=", "LC_MESSAGES=", "LANG="}) {
+      if (entry.compare(0, std::strlen(name), name) == 0 && entry.size() > std::strlen(name)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The environment block of a child: this process's variables less the output variables,
 // then those of extra, each replacing a variable of the same name (compared without regard
-// to case, as the system does).
-std::wstring environment_block(const std::vector<std::string>& extra) {
+// to case, as the system does). Where extra names no locale of the messages, LANG=C stands
+// for the POSIX run without one, so that the user's interface language (which decides on
+// Windows then) does not: the runs of the suite mean the same on both systems.
+std::wstring environment_block(std::vector<std::string> extra, bool system_locale) {
+  if (!system_locale && !names_messages_locale(extra)) extra.insert(extra.begin(), "LANG=C");
   std::vector<std::wstring> entries;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
@@ -117,11 +133,11 @@ std::wstring program_path(const std::string& program) {
 // it cannot be started.
 bool start(const std::string& program, const std::vector<std::string>& arguments,
            const std::vector<std::string>& extra_environment, HANDLE out, HANDLE err,
-           PROCESS_INFORMATION* process) {
+           PROCESS_INFORMATION* process, bool system_locale = false) {
   const std::wstring application = program_path(program);
   std::wstring command_line = quoted(application);
   for (const std::string& argument : arguments) command_line += L" " + quoted(widen(argument));
-  std::wstring environment = environment_block(extra_environment);
+  std::wstring environment = environment_block(extra_environment, system_locale);
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &inherited, OPEN_EXISTING, 0, nullptr);
@@ -158,19 +174,17 @@ bool make_pipe(HANDLE* read_end, HANDLE* write_end) {
 
 }  // namespace
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment,
-                      const std::function<void()>& in_child) {
+namespace {
+
+RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment, bool system_locale) {
   RunResult result;
-  if (in_child) {
-    result.err = "<no code can run in a child before its program on Windows>";
-    return result;
-  }
   HANDLE out_read, out_write, err_read, err_write;
   if (!make_pipe(&out_read, &out_write)) return result;
   if (!make_pipe(&err_read, &err_write)) return result;
   PROCESS_INFORMATION process{};
-  const bool started = start(program, arguments, environment, out_write, err_write, &process);
+  const bool started =
+      start(program, arguments, environment, out_write, err_write, &process, system_locale);
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (started) {
@@ -182,6 +196,24 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   CloseHandle(out_read);
   CloseHandle(err_read);
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment,
+                      const std::function<void()>& in_child) {
+  if (in_child) {
+    RunResult result;
+    result.err = "<no code can run in a child before its program on Windows>";
+    return result;
+  }
+  return run(program, arguments, environment, false);
+}
+
+RunResult run_kavo_with_system_locale(const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment) {
+  return run(KAVO_BINARY, arguments, environment, true);
 }
 
 std::string kavo_binary() {

@@ -54,6 +54,12 @@ RunResult run_kavo_binary(const std::vector<std::string>& arguments,
 // the order they arrive.
 std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment = {});
+#ifdef _WIN32
+// Runs the kavo binary with no locale variable unless environment sets one, so that the
+// system's settings decide (run_program gives LANG=C instead, as the POSIX run without one).
+RunResult run_kavo_with_system_locale(const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment = {});
+#endif
 // A step for in_child: takes the rights of an unprivileged user (drop_rights), or ends the
 // process with kCannotDropRights when they cannot be taken or do not reach the binaries.
 std::function<void()> unprivileged();

@@ -271,8 +271,7 @@ Operation operation_named(const std::string& name) {
 void prepare(const Operation& op) {
   op.set_up();
   age_folder(".");
-  struct stat status;
-  if (lstat("in", &status) == 0 && S_ISDIR(status.st_mode)) age_folder("in");
+  if (file_exists("in")) age_folder("in");  // a folder wherever a set-up makes one
 }
 
 // The codes with which the Parts report a file in the role it has for a song.
@@ -476,12 +475,19 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
   RecordProperty("host_calls", static_cast<int>(calls));
 }
 
+#ifdef _WIN32
+// The operations through links need symbolic links, which wine does not make; the loops of
+// the others run there.
+#define KAVO_LINK_OPERATIONS
+#else
+#define KAVO_LINK_OPERATIONS "ConversionThroughLinks", "ControlFileOntoItsSource",
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     WholeProgram, FaultLoop,
-    ::testing::Combine(::testing::Values("ConversionElsewhere", "ConversionInPlace",
-                                         "ConversionThroughLinks", "UnchangedCopy",
-                                         "ControlFileConversion", "TableLoad",
-                                         "ControlFileOntoItsSource", "Listing"),
+    ::testing::Combine(::testing::Values(KAVO_LINK_OPERATIONS "ConversionElsewhere",
+                                         "ConversionInPlace", "UnchangedCopy",
+                                         "ControlFileConversion", "TableLoad", "Listing"),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<SweepParam>& info) {
       return std::get<0>(info.param) + (std::get<1>(info.param) ? "FromThenOn" : "Once");

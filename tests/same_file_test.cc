@@ -64,6 +64,7 @@ std::vector<Reach> reaches() {
        "../HERE/SONG.RCP",
        "SONG.RCP",
        {"here/SONG.RCP"}},
+#ifndef _WIN32  // Windows (wine) makes no symbolic links
       {"a symbolic link here to the song there",
        "here",
        [=](const Bytes& song, const Bytes& image) {
@@ -89,6 +90,7 @@ std::vector<Reach> reaches() {
        "../THERE/SONG.RCP",
        "SONG.RCP",
        {"here/SONG.RCP"}},
+#endif
       {"a hard link",
        "here",
        [=](const Bytes& song, const Bytes& image) {
@@ -192,6 +194,9 @@ TEST(SameFileTest, ControlFileOntoItsSourceIsNotOpened) {
   const Bytes image = make_control_image(23);
   for (bool hard : {false, true}) {
     SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+#ifdef _WIN32
+    if (!hard) continue;  // wine makes no symbolic links
+#endif
     ScopedTempDir folder;
     make_folder("here");
     make_folder("there");

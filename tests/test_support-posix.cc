@@ -148,12 +148,24 @@ bool make_read_only(const std::string& path) {
   return ::chmod(path.c_str(), kReadOnlyMode) == 0;
 }
 
+bool user_writes_read_only_files() {
+  return geteuid() == 0;
+}
+
 bool change_folder(const std::string& path) {
   return ::chdir(path.c_str()) == 0;
 }
 
 bool set_file_size(const std::string& path, long long size) {
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool set_variable(const std::string& name, const std::string& value) {
+  return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool unset_variable(const std::string& name) {
+  return unsetenv(name.c_str()) == 0;
 }
 
 bool drop_rights() {

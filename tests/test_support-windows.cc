@@ -174,6 +174,25 @@ bool make_read_only(const std::string& path) {
   return SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool user_writes_read_only_files() {
+  // Tried on a file of its own: wine run by root writes through the attribute.
+  static const bool writes = [] {
+    const std::wstring probe = L"kavo-read-only-probe.tmp";
+    HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_READONLY, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    HANDLE again = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool opened = again != INVALID_HANDLE_VALUE;
+    if (opened) CloseHandle(again);
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+    return opened;
+  }();
+  return writes;
+}
+
 bool change_folder(const std::string& path) {
   return SetCurrentDirectoryW(widen(path).c_str()) != 0;
 }
@@ -193,6 +212,18 @@ bool set_file_size(const std::string& path, long long size) {
 
 void age_folder(const std::string& /*folder*/) {
   // The Windows host layer keeps no listings of folders: its calls never depend on the times.
+}
+
+// The system's environment, which children get, and the C library's copy, which getenv
+// reads, both changed.
+bool set_variable(const std::string& name, const std::string& value) {
+  return SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str()) != 0 &&
+         _wputenv_s(widen(name).c_str(), widen(value).c_str()) == 0;
+}
+
+bool unset_variable(const std::string& name) {
+  SetEnvironmentVariableW(widen(name).c_str(), nullptr);
+  return _wputenv_s(widen(name).c_str(), L"") == 0;
 }
 
 bool drop_rights() {

@@ -57,8 +57,15 @@ bool remove_file(const std::string& path);
 // Makes a file read-only: its mode 0444 on POSIX, its attribute on Windows.
 bool make_read_only(const std::string& path);
 bool change_folder(const std::string& path);
+// Whether this user may write a file made read-only (root on POSIX; wine run by root).
+bool user_writes_read_only_files();
 // Makes a file size bytes long, sparse where the file system can.
 bool set_file_size(const std::string& path, long long size);
+
+// Sets or removes a variable of this process's environment, which the programs it runs
+// inherit; false on failure.
+bool set_variable(const std::string& name, const std::string& value);
+bool unset_variable(const std::string& name);
 
 // ---- Rights ----
 

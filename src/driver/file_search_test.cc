@@ -82,12 +82,12 @@ TEST(FindFilesTest, SizesBeyondTheSignedRangeAreClamped) {
   ScopedTempDir dir;
   struct Case {
     const char* name;
-    off_t size;  // sparse files: no disk space is taken
+    long long size;  // sparse files: no disk space is taken
   };
   const Case cases[] = {
-      {"A.RCP", (off_t{1} << 31) - 1},
-      {"B.RCP", off_t{1} << 31},
-      {"C.RCP", (off_t{1} << 32) + 5},  // wrapped, this would be 5
+      {"A.RCP", (1LL << 31) - 1},
+      {"B.RCP", 1LL << 31},
+      {"C.RCP", (1LL << 32) + 5},  // wrapped, this would be 5
   };
   for (const Case& c : cases) {
     write_file(c.name, std::string());

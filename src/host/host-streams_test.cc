@@ -138,6 +138,9 @@ TEST(HostStream, DroppedStreamWritesWhatItHeld) {
   EXPECT_EQ(read_text("kept.bin"), "kept");
 }
 
+#ifndef _WIN32
+// The exit ends the process, so it runs in a child (fork); on Windows the end-to-end runs
+// show the same.
 TEST(HostStream, ExitWritesOutTheStreamsStillOpen) {
   ScopedTempDir temp;
   int status = -1;
@@ -158,6 +161,7 @@ TEST(HostStream, ExitWritesOutTheStreamsStillOpen) {
   EXPECT_EQ(read_text("second.bin"), "two");
   EXPECT_EQ(read_text("closed.bin"), "three");
 }
+#endif  // _WIN32
 
 TEST(HostStream, TextModeJoinsCrLfAndEndsAtCtrlZ) {
   ScopedTempDir temp;
@@ -212,6 +216,7 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
   EXPECT_FALSE(host_stream_gets(stream.get(), line, sizeof line));
 }
 
+#ifndef _WIN32  // /dev/full, a device on which every write fails, is POSIX alone
 TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   ScopedTempDir temp;
   make_symlink("/dev/full", "full.bin");
@@ -253,5 +258,6 @@ TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   host_inject_fault(0, 0, false);
   EXPECT_EQ(read_text("written.bin"), "data");
 }
+#endif  // _WIN32
 
 }  // namespace

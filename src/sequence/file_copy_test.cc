@@ -30,18 +30,23 @@ TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
   const Bytes song = pattern_bytes(3000);
   write_file("SONG.RCP", song);
   ASSERT_TRUE(make_folder("sub"));
-  ASSERT_TRUE(make_symbolic_link("SONG.RCP", "LINKED.RCP"));
+  // Windows (wine) makes no symbolic links: that case stands on POSIX only.
+  const bool linked = make_symbolic_link("SONG.RCP", "LINKED.RCP");
+#ifndef _WIN32
+  ASSERT_TRUE(linked);
+#endif
   ASSERT_TRUE(make_hard_link("SONG.RCP", "HARD.RCP"));
   const std::string absolute = temp.path + "/SONG.RCP";
   struct Case {
     std::string source;
     std::string target;
   };
-  const Case cases[] = {
-      {"SONG.RCP", "SONG.RCP"},   {"SONG.RCP", "./SONG.RCP"},      {"SONG.RCP", ".\\SONG.RCP"},
-      {absolute, "SONG.RCP"},     {"sub/../SONG.RCP", "SONG.RCP"}, {"song.rcp", "SONG.RCP"},
-      {"LINKED.RCP", "SONG.RCP"}, {"SONG.RCP", "HARD.RCP"},
+  std::vector<Case> cases = {
+      {"SONG.RCP", "SONG.RCP"},        {"SONG.RCP", "./SONG.RCP"}, {"SONG.RCP", ".\\SONG.RCP"},
+      {absolute, "SONG.RCP"},          {"sub/../SONG.RCP", "SONG.RCP"},
+      {"song.rcp", "SONG.RCP"},        {"SONG.RCP", "HARD.RCP"},
   };
+  if (linked) cases.push_back({"LINKED.RCP", "SONG.RCP"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " onto " + c.target);
     EXPECT_EQ(kCopySameFile, copy_file(c.source.c_str(), c.target.c_str()));
@@ -95,10 +100,10 @@ TEST_F(FileCopyTest, PathThatCannotBeMadeAbsoluteFailsLikeItsOpen) {
 }
 
 TEST_F(FileCopyTest, ReadOnlyTargetFailsWithPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  if (user_writes_read_only_files()) GTEST_SKIP() << "this user may write a read-only file";
   write_file("IN.RCP", pattern_bytes(10));
   write_file("OUT.RCP", pattern_bytes(20));
-  ASSERT_EQ(0, chmod("OUT.RCP", 0444));
+  ASSERT_TRUE(make_read_only("OUT.RCP"));
   EXPECT_EQ(EACCES, copy_file("IN.RCP", "OUT.RCP"));
   EXPECT_EQ(pattern_bytes(20), read_file("OUT.RCP"));
 }

@@ -1,0 +1,351 @@
+// End to end on Windows: what the file system of Windows adds to the songs' folders.
+// Reserved device names, 8.3 short names, case-insensitive names, hidden and system files,
+// files held by another program, read-only files, long paths, hard links and Japanese
+// control-file names. The runs are compared byte for byte as everywhere else.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e_support.h"
+#include "host/host.h"
+
+namespace {
+
+const char kTitle[] = "WINDOWS SONG";
+
+Bytes windows_song(const std::string& control) {
+  SongSpec recipe;
+  recipe.title = kTitle;
+  recipe.control_file_name = control;
+  return make_sequence(recipe);
+}
+
+std::wstring widen(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], needed);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  const int needed =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], needed, nullptr, nullptr);
+  return text;
+}
+
+// The 8.3 short name of an existing file, or "" when the volume makes none.
+std::string short_name_of(const std::string& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(widen(path).c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  std::string short_path = narrow(std::wstring(buffer, length));
+  const std::size_t slash = short_path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? short_path : short_path.substr(slash + 1);
+  return name.find('~') == std::string::npos ? "" : name;
+}
+
+struct HandleCloser {
+  void operator()(void* handle) const { CloseHandle(handle); }
+};
+using HandlePtr = std::unique_ptr<void, HandleCloser>;
+
+// Opens a file for reading and writing and shares it with nobody while the handle lives.
+HandlePtr hold_without_sharing(const std::string& path) {
+  HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return HandlePtr(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// The run and the files of one song SONG.RCP naming SONG.CM6, converted from sub/.
+std::string converted_from_sub(const std::string& pattern, const std::string& path) {
+  return search_line(pattern, 1) + file_block(path, "SONG.CM6", kTitle) + control_line("SONG") +
+         track_line() + finished();
+}
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+};
+
+TEST_F(WindowsTest, ReservedDeviceNamesAreNoSongs) {
+  // Typed on the command line, such a name finds nothing: the device is never read.
+  const struct {
+    const char* typed;
+    const char* pattern;
+  } names[] = {{"nul", "NUL.RCP"},
+               {"AUX", "AUX.RCP"},
+               {"con.rcp", "CON.RCP"},
+               {"sub/com1", "SUB/COM1.RCP"},
+               {"LPT1.RCP", "LPT1.RCP"}};
+  make_folder("sub");
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.typed);
+    expect_run(run_kavo_binary({name.typed}), search_line(name.pattern, 0) + finished(), banner(), 0);
+  }
+  expect_files({});
+}
+
+TEST_F(WindowsTest, ReservedDeviceNamesAreNoControlFiles) {
+  const char* const names[] = {"AUX.CM6", "nul.cm6", "COM1.CM6", "CON.CM6"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ScopedTempDir folder;
+    make_folder("sub");
+    const Bytes song = windows_song(name);
+    write_file("sub/SONG.RCP", song);
+    const std::string base = std::string(name).substr(0, std::string(name).find('.'));
+
+    RunResult run = run_kavo_binary({"sub/song"});
+
+    // The same as for a control file that is not there; no .110 is made on a device.
+    expect_run(run,
+               search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", name, kTitle) +
+                   control_line(base) + message(DIAG_NOT_FOUND, "SUB/" + base + ".CM6") +
+                   track_line() + finished(),
+               banner() + error_escapes(), 1);
+    expect_files({{"sub/SONG.RCP", song}, {"SONG.RCP", renamed(song, base + ".110")}});
+  }
+}
+
+TEST_F(WindowsTest, FileUnderAReservedNameIsNeitherReadNorWritten) {
+  // Such a file can only be made through the "\\?\" form; the system finds it in listings.
+  make_folder("sub");
+  const std::wstring odd = L"\\\\?\\" + widen(dir.path) + L"\\sub\\CON.RCP";
+  HANDLE made = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this system makes no file named CON.RCP";
+  const Bytes song = windows_song("SONG.CM6");
+  DWORD written = 0;
+  WriteFile(made, song.data(), static_cast<DWORD>(song.size()), &written, nullptr);
+  CloseHandle(made);
+  Files before = snapshot_folder(".");
+  if (before.count("sub/CON.RCP") == 0) GTEST_SKIP() << "the file is not listed as CON.RCP";
+
+  RunResult run = run_kavo_binary({"sub/*"});
+
+  // Found, but as the input it cannot be opened; the output of the same name is not made.
+  expect_run(run, search_line("SUB/*.RCP", 1) + message(DIAG_NOT_FOUND, "SUB/CON.RCP") + finished(),
+             banner() + error_escapes(), 1);
+  expect_files(before);
+  DeleteFileW(odd.c_str());
+}
+
+TEST_F(WindowsTest, ShortNamesMatchNothingButFindTheirFileWhenTyped) {
+  make_folder("sub");
+  const Bytes song = windows_song("SONG.CM6");
+  const Bytes image = make_control_image(31);
+  write_file("sub/Long Song Name.RCP", song);
+  write_file("sub/songlongname.rcpx", song);  // its short name ends in .RCP
+  write_file("sub/SONG.CM6", image);
+  const std::string short_song = short_name_of("sub/Long Song Name.RCP");
+  const std::string short_trap = short_name_of("sub/songlongname.rcpx");
+  if (short_song.empty() || short_trap.empty()) GTEST_SKIP() << "the volume makes no 8.3 names";
+  ASSERT_EQ(short_trap.substr(short_trap.size() - 4), ".RCP");
+  const Files inputs = snapshot_folder(".");
+
+  // The pattern is matched against the long names only.
+  RunResult run = run_kavo_binary({"sub/*"});
+  expect_run(run, converted_from_sub("SUB/*.RCP", "SUB/Long Song Name.RCP"), banner(), 0);
+  Files expected = inputs;
+  expected["Long Song Name.RCP"] = renamed(song, "SONG.110");
+  expected["SONG.110"] = converted_image(image);
+  expect_files(expected);
+
+  // Typed, the short name finds its file, which keeps its long name as the output's.
+  ASSERT_TRUE(remove_file("Long Song Name.RCP") && remove_file("SONG.110"));
+  run = run_kavo_binary({"sub/" + short_song});
+  expect_run(run, converted_from_sub("SUB/" + short_song, "SUB/Long Song Name.RCP"), banner(), 0);
+  expect_files(expected);
+}
+
+TEST_F(WindowsTest, NamesAreFoundAndReplacedWhateverTheirCase) {
+  make_folder("sub");
+  const Bytes song = windows_song("song.cm6");
+  const Bytes image = make_control_image(32);
+  write_file("sub/Song.Rcp", song);
+  write_file("sub/SONG.CM6", image);
+  write_file("SONG.RCP", Bytes(5000, 1));  // outputs of the same names in other letters
+  write_file("SONG.110", Bytes(30000, 2));
+
+  RunResult run = run_kavo_binary({"SUB/sOnG"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/Song.Rcp", "song.cm6", kTitle) +
+                 control_line("song") + track_line() + finished(),
+             banner(), 0);
+  // The existing files are overwritten and keep their names.
+  expect_files({{"sub/Song.Rcp", song},
+                {"sub/SONG.CM6", image},
+                {"SONG.RCP", renamed(song, "song.110")},
+                {"SONG.110", converted_image(image)}});
+}
+
+TEST_F(WindowsTest, HiddenAndSystemFilesAreNotFound) {
+  make_folder("sub");
+  const Bytes song = windows_song("X.D20");  // copied unchanged
+  for (const char* name : {"sub/A.RCP", "sub/B.RCP", "sub/C.RCP", "sub/.D.RCP"}) {
+    write_file(name, song);
+  }
+  ASSERT_TRUE(SetFileAttributesW(L"sub\\B.RCP", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(L"sub\\C.RCP", FILE_ATTRIBUTE_SYSTEM));
+
+  RunResult run = run_kavo_binary({"sub/*"});
+
+  expect_run(run,
+             search_line("SUB/*.RCP", 1) + file_block("SUB/A.RCP", "X.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/A.RCP") + finished(),
+             banner() + error_escapes(), 1);
+  EXPECT_TRUE(read_file("A.RCP") == song);
+  EXPECT_FALSE(file_exists("B.RCP") || file_exists("C.RCP") || file_exists(".D.RCP"));
+}
+
+TEST_F(WindowsTest, FilesHeldByAnotherProgramFailAsTheirRole) {
+  make_folder("sub");
+  const Bytes song = windows_song("SONG.CM6");
+  const Bytes image = make_control_image(33);
+  write_file("sub/SONG.RCP", song);
+  write_file("sub/SONG.CM6", image);
+  const Bytes held_output(4000, 3);
+  write_file("SONG.RCP", held_output);
+  HandlePtr control = hold_without_sharing("sub/SONG.CM6");
+  HandlePtr output = hold_without_sharing("SONG.RCP");
+  ASSERT_TRUE(control && output);
+
+  RunResult run = run_kavo_binary({"sub/song"});
+
+  // The control file cannot be read, the sequence cannot be written: nothing is changed.
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kTitle) +
+                 control_line("SONG") + message(DIAG_NOT_FOUND, "SUB/SONG.CM6") +
+                 message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  control.reset();
+  output.reset();
+  expect_files({{"sub/SONG.RCP", song}, {"sub/SONG.CM6", image}, {"SONG.RCP", held_output}});
+}
+
+TEST_F(WindowsTest, ReadOnlyOutputIsNotWritten) {
+  make_folder("sub");
+  const Bytes song = windows_song("X.D20");
+  write_file("sub/SONG.RCP", song);
+  const Bytes old_output(700, 4);
+  write_file("SONG.RCP", old_output);
+  ASSERT_TRUE(make_read_only("SONG.RCP"));
+  HANDLE probe = CreateFileW(L"SONG.RCP", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    GTEST_SKIP() << "this user may write a read-only file (wine run by root does)";
+  }
+
+  RunResult run = run_kavo_binary({"sub/song"});
+
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "X.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/SONG.RCP") +
+                 message(DIAG_CANNOT_WRITE, "SONG.RCP") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  SetFileAttributesW(L"SONG.RCP", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(read_file("SONG.RCP") == old_output);
+}
+
+TEST_F(WindowsTest, SongsBeyondMaxPathAreConverted) {
+  // A relative path that fits the program's buffers, whose absolute form does not fit
+  // MAX_PATH: the system is given the "\\?\" form.
+  std::string relative;
+  const std::size_t song_path_end = sizeof "/SONG.RCP";
+  while (dir.path.size() + 1 + relative.size() + song_path_end <= MAX_PATH + 5) {
+    relative += std::string(relative.empty() ? "" : "/") + "long-name";
+    const std::wstring full = L"\\\\?\\" + widen(dir.path + "/" + relative);
+    std::wstring system = full;
+    for (wchar_t& c : system) {
+      if (c == L'/') c = L'\\';
+    }
+    ASSERT_TRUE(CreateDirectoryW(system.c_str(), nullptr));
+  }
+  ASSERT_LT(relative.size() + song_path_end, kHostPathSize);
+  const std::wstring folder = L"\\\\?\\" + widen(dir.path) + L"\\" + [&] {
+    std::wstring wide = widen(relative);
+    for (wchar_t& c : wide) {
+      if (c == L'/') c = L'\\';
+    }
+    return wide;
+  }();
+  const Bytes song = windows_song("SONG.CM6");
+  const Bytes image = make_control_image(34);
+  for (const auto& file :
+       {std::make_pair(L"\\SONG.RCP", &song), std::make_pair(L"\\SONG.CM6", &image)}) {
+    HANDLE made = CreateFileW((folder + file.first).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(made, file.second->data(), static_cast<DWORD>(file.second->size()), &written,
+              nullptr);
+    CloseHandle(made);
+  }
+
+  RunResult run = run_kavo_binary({relative + "/song"});
+
+  std::string upper = relative;
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  expect_run(run, converted_from_sub(upper + "/SONG.RCP", upper + "/SONG.RCP"), banner(), 0);
+  EXPECT_TRUE(read_file("SONG.RCP") == renamed(song, "SONG.110"));
+  EXPECT_TRUE(read_file("SONG.110") == converted_image(image));
+}
+
+TEST_F(WindowsTest, SameFileThroughHardLinksAndShortNames) {
+  write_file("Long Song Name.RCP", windows_song("SONG.CM6"));
+  ASSERT_TRUE(make_hard_link("Long Song Name.RCP", "LINKED.RCP"));
+  write_file("OTHER.RCP", windows_song("SONG.CM6"));
+  EXPECT_EQ(host_compare_files("Long Song Name.RCP", "LINKED.RCP"), HOST_FILES_SAME);
+  EXPECT_EQ(host_compare_files("long song name.rcp", ".\\LINKED.RCP"), HOST_FILES_SAME);
+  EXPECT_EQ(host_compare_files("Long Song Name.RCP", "OTHER.RCP"), HOST_FILES_DIFFER);
+  EXPECT_EQ(host_compare_files("MISSING.RCP", "missing.rcp"), HOST_FILES_SAME);
+  EXPECT_EQ(host_compare_files("MISSING.RCP", "OTHER.RCP"), HOST_FILES_DIFFER);
+  const std::string short_name = short_name_of("Long Song Name.RCP");
+  if (short_name.empty()) GTEST_SKIP() << "the volume makes no 8.3 names";
+  EXPECT_EQ(host_compare_files(short_name.c_str(), "Long Song Name.RCP"), HOST_FILES_SAME);
+
+  // A song typed by its short name in its own folder is rewritten in place.
+  RunResult run = run_kavo_binary({short_name});
+  EXPECT_NE(run.out.find(message(DIAG_OVERWRITE, "Long Song Name.RCP")), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(read_file("LINKED.RCP") == read_file("Long Song Name.RCP"));
+}
+
+TEST_F(WindowsTest, JapaneseControlFileNameFindsItsJapaneseFile) {
+  make_folder("sub");
+  const std::string name = to_sjis("曲.CM6");  // the song's own bytes
+  const Bytes song = windows_song(name);
+  const Bytes image = make_control_image(35);
+  write_file("sub/SONG.RCP", song);
+  write_file("sub/曲.CM6", image);
+
+  RunResult run = run_kavo_binary({"sub/song"});
+
+  const std::string base = to_sjis("曲");
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", name, kTitle) +
+                 control_line(base) + track_line() + finished(),
+             banner(), 0);
+  // The file is named in characters; the sequence keeps the name in the song's bytes.
+  expect_files({{"sub/SONG.RCP", song},
+                {"sub/曲.CM6", image},
+                {"SONG.RCP", renamed(song, base + ".110")},
+                {"曲.110", converted_image(image)}});
+}
+
+}  // namespace
