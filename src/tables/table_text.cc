@@ -24,6 +24,13 @@ constexpr int kNoLineLeft = DIAG_SHORT_FILE;  // result of read_table_line at th
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
+// A load reads the reverb map, the rhythm map, the timbre map (number and key shift of each
+// entry) and the lower pcm_map, one value a line; a print adds the upper pcm_map.
+static_assert(kTableValueLines ==
+                  kReverbMapSize + kRhythmMapSize + 2 * kTimbreMapSize + kPcmMapLoaded,
+              "a table text holds one value line per loaded entry");
+static_assert(kPcmMapLoaded <= kPcmMapSize, "a load replaces part of pcm_map at most");
+
 // A timbre number prints as a signed byte, like the key shift beside it.
 int as_signed(std::uint8_t byte) {
   return static_cast<std::int8_t>(byte);
