@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "e2e_support.h"
-#include "util/path.h"
 #include "host/host.h"
 #include "util/ascii.h"
+#include "util/path.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ TEST(CraftedArgumentTest, PatternTooLongForItsBufferIsReported) {
 
   expect_run(run_kavo_binary({argument}), failed_search_line(shown) + finished(),
              banner() + error_escapes(), 1);
-  expect_run(run_kavo_binary({"-t", argument}), message(DIAG_NOT_FOUND, shown), banner() + error_escapes(),
-             1);
+  expect_run(run_kavo_binary({"-t", argument}), message(DIAG_NOT_FOUND, shown),
+             banner() + error_escapes(), 1);
   expect_files({});
 }
 

@@ -85,7 +85,8 @@ TEST_F(GoldenTest, BundledExampleConvertsInPlaceToItsGoldenFiles) {
   write_file("EXAMPLE.RCP", read_file(std::string(KAVO_EXAMPLES_DIR) + "/EXAMPLE.RCP"));
   write_file("EXAMPLE.CM6", image);
 
-  expect_run(run_kavo_binary({"EXAMPLE"}), golden_text("EXAMPLE.out"), golden_text("EXAMPLE.err"), 0);
+  expect_run(run_kavo_binary({"EXAMPLE"}), golden_text("EXAMPLE.out"), golden_text("EXAMPLE.err"),
+             0);
   expect_files({{"EXAMPLE.RCP", golden("EXAMPLE.RCP")},
                 {"EXAMPLE.CM6", image},
                 {"EXAMPLE.110", golden("EXAMPLE.110")}});

@@ -133,4 +133,3 @@ std::function<void()> unprivileged() {
     }
   };
 }
-

@@ -37,8 +37,8 @@ struct RunResult {
 // writes (the locale variables, KAVO_CHARSET, NO_COLOR).
 bool is_output_variable(const char* entry);
 // Runs program (a path) with arguments in the current folder, standard input from
-// /dev/null (NUL on Windows). The environment is the test's own minus every variable that changes what kavo
-// writes (the locale variables, KAVO_CHARSET, NO_COLOR), plus environment (NAME=VALUE).
+// /dev/null (NUL on Windows). The environment is the test's own minus every variable that changes
+// what kavo writes (the locale variables, KAVO_CHARSET, NO_COLOR), plus environment (NAME=VALUE).
 // in_child, when given, runs in the new process just before the program starts (it may end
 // that process with _exit to give up); POSIX only, a run on Windows with one fails.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,

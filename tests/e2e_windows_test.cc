@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/texts.h"
 #include "e2e_support.h"
 #include "host/host.h"
 
@@ -93,7 +94,8 @@ TEST_F(WindowsTest, ReservedDeviceNamesAreNoSongs) {
   make_folder("sub");
   for (const auto& name : names) {
     SCOPED_TRACE(name.typed);
-    expect_run(run_kavo_binary({name.typed}), search_line(name.pattern, 0) + finished(), banner(), 0);
+    expect_run(run_kavo_binary({name.typed}), search_line(name.pattern, 0) + finished(), banner(),
+               0);
   }
   expect_files({});
 }
@@ -346,6 +348,24 @@ TEST_F(WindowsTest, JapaneseControlFileNameFindsItsJapaneseFile) {
                 {"sub/曲.CM6", image},
                 {"SONG.RCP", renamed(song, base + ".110")},
                 {"曲.110", converted_image(image)}});
+}
+
+// Without a locale variable the user's interface language decides: Japanese gives the
+// program's Shift-JIS texts, any other English; a variable still decides where it is set.
+TEST_F(WindowsTest, UserInterfaceLanguageDecidesWithoutALocaleVariable) {
+  const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+  RunResult plain = run_kavo_with_system_locale({"nothing"});
+  const std::string english = printed(searching_format.english, "NOTHING.RCP") +
+                              printed(found_count_format.english, 0) + finished_text.english;
+  EXPECT_EQ(plain.out, japanese ? search_line("NOTHING.RCP", 0) + finished() : english)
+      << "UI language " << GetUserDefaultUILanguage();
+  EXPECT_EQ(plain.status, 0);
+  for (const char* variable : {"LANG=ja_JP", "LC_MESSAGES=C", "LC_ALL=ja_JP.SJIS"}) {
+    SCOPED_TRACE(variable);
+    EXPECT_EQ(run_kavo_with_system_locale({"nothing"}, {variable}).out,
+              search_line("NOTHING.RCP", 0) + finished());
+  }
+  EXPECT_EQ(run_kavo_with_system_locale({"nothing"}, {"LANG=en_GB"}).out, english);
 }
 
 }  // namespace

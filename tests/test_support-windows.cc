@@ -248,8 +248,8 @@ std::string to_sjis(const std::string& utf8) {
 std::string to_utf8(const std::string& shift_jis) {
   if (shift_jis.empty()) return std::string();
   const int size = static_cast<int>(shift_jis.size());
-  const int needed =
-      MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, shift_jis.data(), size, nullptr, 0);
+  const int needed = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, shift_jis.data(),
+                                         size, nullptr, 0);
   if (needed <= 0) return "<not CP932: " + shift_jis + ">";
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
   MultiByteToWideChar(kShiftJisCodePage, 0, shift_jis.data(), size, &wide[0], needed);

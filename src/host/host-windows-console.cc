@@ -28,7 +28,7 @@ struct Target {
   bool escapes = false;  // the console interprets escape sequences
 };
 
-Target targets[2];     // standard output, standard error
+Target targets[2];       // standard output, standard error
 bool utf8_text = false;  // the charset of the bytes written: UTF-8, else Shift-JIS
 
 // Looks at what a standard stream is connected to, once; a console gets virtual-terminal

@@ -154,4 +154,16 @@ TEST(HostWindows, Cp932BytesThatTheSystemAloneMapsAreNoCharacters) {
   EXPECT_EQ(std::string(name), "曲");
 }
 
+// The locale of the user's settings: the interface language, and no UTF-8 codeset for an
+// output that is no console (a pipe under the test runner).
+TEST(HostWindows, DefaultLocaleFollowsTheInterfaceLanguage) {
+  const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+  const char* locale = host_default_locale();
+  ASSERT_NE(locale, nullptr);
+  const bool console = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+  const bool utf8 = console && GetConsoleOutputCP() == CP_UTF8;
+  EXPECT_EQ(std::string(locale),
+            std::string(japanese ? "ja_JP" : "en_US") + (utf8 ? ".UTF-8" : ""));
+}
+
 }  // namespace

@@ -28,8 +28,7 @@ enum HostConsole { HOST_STDOUT, HOST_STDERR };
 // anything goes to standard error, so messages and colour escapes keep their order.
 void host_console_write(HostConsole console, const char* bytes, std::size_t length);
 // printf-style output to a console stream.
-void host_console_printf(HostConsole console, const char* format, ...)
-    KAVO_PRINTF_FORMAT(2, 3);
+void host_console_printf(HostConsole console, const char* format, ...) KAVO_PRINTF_FORMAT(2, 3);
 // Tells the console the charset of the texts that the program writes (UTF-8, else
 // Shift-JIS), for a console that takes characters rather than bytes (a Windows console).
 void host_console_charset(bool utf8);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "sequence/file_copy.h"
 #include "sequence/sequence_conversion.h"
-#include "host/host_testing.h"
 #include "sequence/sequence_header.h"
 #include "sequence/sequence_listing.h"
 #include "test_support.h"
@@ -42,9 +42,9 @@ TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
     std::string target;
   };
   std::vector<Case> cases = {
-      {"SONG.RCP", "SONG.RCP"},        {"SONG.RCP", "./SONG.RCP"}, {"SONG.RCP", ".\\SONG.RCP"},
-      {absolute, "SONG.RCP"},          {"sub/../SONG.RCP", "SONG.RCP"},
-      {"song.rcp", "SONG.RCP"},        {"SONG.RCP", "HARD.RCP"},
+      {"SONG.RCP", "SONG.RCP"}, {"SONG.RCP", "./SONG.RCP"},      {"SONG.RCP", ".\\SONG.RCP"},
+      {absolute, "SONG.RCP"},   {"sub/../SONG.RCP", "SONG.RCP"}, {"song.rcp", "SONG.RCP"},
+      {"SONG.RCP", "HARD.RCP"},
   };
   if (linked) cases.push_back({"LINKED.RCP", "SONG.RCP"});
   for (const Case& c : cases) {
