@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "e2e_support.h"
+#include "util/path.h"
 
 namespace {
 
@@ -236,11 +237,13 @@ TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
   Bytes image = make_control_image(13);
   write_file("sub/SONG.RCP", sequence);
   write_file("sub/SONG.CM6", image);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
-  ASSERT_EQ(symlink("/dev/full", "SONG.110"), 0);
 
-  RunResult run = run_kavo_binary({"sub/song"});
+  // No file may grow: every write to one fails, as on a full disk.
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo_binary({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
@@ -254,10 +257,12 @@ TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
   mkdir("sub", 0755);
   Bytes sequence = song_naming("SONG.D20");
   write_file("sub/SONG.RCP", sequence);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
 
-  RunResult run = run_kavo_binary({"sub/song"});
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo_binary({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kSongTitle) +
@@ -277,17 +282,22 @@ TEST_F(ConvertTest, PatternMatchingNothing) {
 // The pattern fits its buffer of 260 bytes, but its folder and a found name together do
 // not: that song is reported, in conversion and in listing, not passed over.
 TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
-  const std::string folder(253, 'd');  // with "/*.RCP" the pattern takes 259 bytes
-  mkdir(folder.c_str(), 0755);
-  write_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
-  const std::string shown_folder(253, 'D');
+  // A folder whose pattern ("/*.RCP" added) just fits a path buffer, while the path of a
+  // file of twelve characters in it does not.
+  std::string folder;
+  while (folder.size() + 1 + 200 < kNameSize - 10) folder += std::string(200, 'd') + "/";
+  folder += std::string(kNameSize - 10 - folder.size(), 'd');
+  ASSERT_TRUE(make_deep_folders(folder));
+  write_deep_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
+  std::string shown_folder = folder;
+  for (char& c : shown_folder) c = c == 'd' ? 'D' : c;
   // The message names the whole path, although it does not fit a path buffer.
-  const std::string cut = shown_folder + "/LONGNAME.RCP";
+  const std::string whole = shown_folder + "/LONGNAME.RCP";
 
   expect_run(run_kavo_binary({folder + "/*"}),
-             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, cut) + finished(),
+             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, whole) + finished(),
              banner() + error_escapes(), 1);
-  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, cut),
+  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, whole),
              banner() + error_escapes(), 1);
 }
 

@@ -25,6 +25,7 @@ constexpr int kNoByte = -1;
 // written (pending), never both.
 struct HostStream {
   HostSystemFile file = kHostNoFile;
+  HostFileIdentity identity;  // of the file opened
   bool readable = false;
   bool writable = false;
   bool text = false;
@@ -145,29 +146,12 @@ void host_exit(int status) {
   std::exit(status);
 }
 
-HostStreamPtr host_stream_open(const char* path, const char* mode) {
-  const std::string how(mode);
-  HostSystemFile file;
-  bool readable = true;
-  bool writable = false;
-  bool text = false;
-  if (how == "rb" || how == "rt") {
-    file = host_system_open(path, HOST_ACCESS_READ);
-    text = how == "rt";
-  } else if (how == "r+b") {
-    file = host_system_open(path, HOST_ACCESS_READ_WRITE);
-    writable = true;
-  } else if (how == "wb") {
-    file = host_system_create(path, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE);
-    readable = false;
-    writable = true;
-  } else if (how == "w+b") {
-    file = host_system_create(path, HOST_ACCESS_READ_WRITE, HOST_CREATE_TRUNCATE);
-    writable = true;
-  } else {
-    errno = EINVAL;
-    return nullptr;
-  }
+namespace {
+
+// A stream over a file just opened; null (the file closed, errno ENOMEM) when there is no
+// memory for it.
+HostStreamPtr wrap_stream(HostSystemFile file, const HostFileIdentity& identity, bool readable,
+                          bool writable, bool text) {
   if (file == kHostNoFile) return nullptr;
   // The stream with its buffer is a heap block like any other, so it passes the seam too.
   HostStream* block = host_fault_point() ? nullptr : new (std::nothrow) HostStream;
@@ -178,6 +162,7 @@ HostStreamPtr host_stream_open(const char* path, const char* mode) {
   }
   HostStreamPtr stream(block);
   stream->file = file;
+  stream->identity = identity;
   stream->readable = readable;
   stream->writable = writable;
   stream->text = text;
@@ -185,6 +170,58 @@ HostStreamPtr host_stream_open(const char* path, const char* mode) {
   if (open_streams != nullptr) open_streams->previous = stream.get();
   open_streams = stream.get();
   return stream;
+}
+
+}  // namespace
+
+HostStreamPtr host_stream_open(const char* path, const char* mode) {
+  std::string folder;
+  std::string name;
+  if (!host_split_path(path, &folder, &name)) return nullptr;
+  return host_stream_open_in(folder.c_str(), name.c_str(), mode);
+}
+
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode) {
+  const std::string how(mode);
+  HostFileIdentity identity;
+  const HostOutputRules no_rules;
+  bool is_input = false;
+  if (how == "rb" || how == "rt") {
+    // A text is read from start to end and may come from a pipe; a binary file is
+    // positioned, which only a regular file allows.
+    const HostInputKind kind = how == "rt" ? HOST_INPUT_REGULAR_OR_PIPE : HOST_INPUT_REGULAR;
+    return wrap_stream(host_system_open(folder, name, HOST_ACCESS_READ, kind, &identity), identity,
+                       true, false, how == "rt");
+  }
+  if (how == "r+b") {
+    return wrap_stream(
+        host_system_open(folder, name, HOST_ACCESS_READ_WRITE, HOST_INPUT_REGULAR, &identity),
+        identity, true, true, false);
+  }
+  if (how == "wb" || how == "w+b") {
+    const bool readable = how == "w+b";
+    const HostAccess access = readable ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+    return wrap_stream(
+        host_system_create(folder, name, access, HOST_CREATE_TRUNCATE, no_rules, &is_input),
+        identity, readable, true, false);
+  }
+  errno = EINVAL;
+  return nullptr;
+}
+
+HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
+                                      bool* is_input) {
+  HostOutputRules rules;
+  rules.input = &input->identity;
+  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
+  rules.once = use != HOST_OUTPUT_CONTROL;
+  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  // A sequence is read and written ("w+b" or, in place, "r+b"); a control file written.
+  const bool sequence = use != HOST_OUTPUT_CONTROL;
+  const HostAccess access = sequence ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+  const HostSystemFile file =
+      host_system_create("", name, access, HOST_CREATE_TRUNCATE, rules, is_input);
+  return wrap_stream(file, HostFileIdentity(), sequence, true, false);
 }
 
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length) {
