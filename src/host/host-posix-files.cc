@@ -40,7 +40,7 @@ int access_flags(HostAccess access) {
 
 }  // namespace
 
-HostSystemFile host_system_open(const char* path, HostAccess access) {
+HostSystemFile host_system_open(const char* path, HostAccess access, long long* length) {
   std::string resolved;
   const int error = posix_resolve_path(posix_path(path), &resolved);
   if (error != 0) {
@@ -52,7 +52,10 @@ HostSystemFile host_system_open(const char* path, HostAccess access) {
   // A folder is no file: DOS does not open one as a file, and reading it would fail.
   struct stat status;
   const bool examined = !host_fault_point() && ::fstat(fd, &status) == 0;
-  if (examined && !S_ISDIR(status.st_mode)) return fd;
+  if (examined && !S_ISDIR(status.st_mode)) {
+    if (length != nullptr) *length = static_cast<long long>(status.st_size);
+    return fd;
+  }
   const int failure = examined ? EISDIR : errno;
   ::close(fd);
   errno = failure;

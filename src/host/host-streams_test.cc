@@ -128,6 +128,38 @@ TEST(HostStream, SeeksAmongTheBytesReadAheadNeedNoCallToTheSystem) {
   EXPECT_EQ(read_text("song.rcp"), content.substr(0, 70003) + "XY" + content.substr(70005));
 }
 
+// A header read from a long file takes a few KiB, not a whole buffer; a file that fits the
+// buffer is read at once, however little is asked first.
+TEST(HostStream, FirstReadTakesWhatWasAskedOnlyFromALongFile) {
+  ScopedTempDir temp;
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  write_file("long.rcp", content);
+  write_file("short.cm6", content.substr(0, 22601));
+  char part[4096];
+
+  HostStreamPtr stream = host_stream_open("long.rcp", "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 1414), 1414u);
+  host_inject_fault(0, 0, false);  // only to count the calls
+  ASSERT_EQ(host_stream_read(stream.get(), part, 4096 - 1414), 4096u - 1414);
+  EXPECT_EQ(host_fault_calls(), 0);  // the first read took 4 KiB
+  ASSERT_EQ(host_stream_read(stream.get(), part, 1), 1u);
+  EXPECT_EQ(host_fault_calls(), 1);
+  EXPECT_EQ(part[0], content[4096]);
+  EXPECT_TRUE(host_stream_close(stream));
+
+  stream = host_stream_open("short.cm6", "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 100), 100u);
+  host_inject_fault(0, 0, false);
+  EXPECT_TRUE(host_stream_seek(stream.get(), 20020));
+  ASSERT_EQ(host_stream_read(stream.get(), part, 2581), 2581u);
+  EXPECT_EQ(host_fault_calls(), 0);
+  EXPECT_EQ(std::string(part, 2581), content.substr(20020, 2581));
+  EXPECT_TRUE(host_stream_close(stream));
+}
+
 TEST(HostStream, DroppedStreamWritesWhatItHeld) {
   ScopedTempDir temp;
   {

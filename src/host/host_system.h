@@ -29,8 +29,9 @@ enum HostAccess { HOST_ACCESS_READ, HOST_ACCESS_WRITE, HOST_ACCESS_READ_WRITE };
 enum HostSeekFrom { HOST_SEEK_START, HOST_SEEK_CURRENT };
 
 // Opens an existing file (path in DOS terms, found whatever its case); kHostNoFile on failure,
-// EISDIR for a folder, which DOS does not open as a file.
-HostSystemFile host_system_open(const char* path, HostAccess access);
+// EISDIR for a folder, which DOS does not open as a file. *length, when given, receives the
+// file's length, which the open examines anyway.
+HostSystemFile host_system_open(const char* path, HostAccess access, long long* length = nullptr);
 // Opens a file for writing (access HOST_ACCESS_WRITE or HOST_ACCESS_READ_WRITE), made when it
 // is missing and, when present, emptied or refused as how says; with read and write
 // permission. A file whose name matches ignoring case is the one opened; a new one gets the
