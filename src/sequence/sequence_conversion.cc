@@ -199,14 +199,16 @@ int convert_sequence(const char* output_name, const char* input_path) {
   }
 
   host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
-  bool more = host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
+  // In place, every byte after the header would be written back where it was read from, so
+  // the header is all that is written; the progress line is the same either way.
+  bool more = !in_place && host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
   host_console_write(HOST_STDOUT, track_label_text, std::strlen(track_label_text));
   for (int track = 1; track <= kTrackCount; ++track) {
     host_console_printf(HOST_STDOUT, track_number_format, track);
     if (more) more = copy_track_block(input.get(), output.get());
   }
-  // Whatever follows the last block is kept; in place it already stands where it belongs.
-  if (more && !in_place) {
+  // Whatever follows the last block is kept.
+  if (more) {
     while (move_bytes(input.get(), output.get(), kCopyRunSize)) {
     }
   }
