@@ -129,6 +129,26 @@ long long host_system_length(HostSystemFile file) {
   return static_cast<long long>(status.st_size);
 }
 
+long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length) {
+  // A refusal that holds for every file of the run: no such call, or files the system never
+  // copies between (other file systems, a kind it cannot copy). Other refusals (a file of
+  // another kind, such as a device) concern that file only.
+  static int refused_for_the_run = 0;
+  if (refused_for_the_run != 0) {
+    errno = refused_for_the_run;
+    return -1;
+  }
+  while (true) {
+    if (host_fault_point()) return -1;
+    const ssize_t count = ::copy_file_range(descriptor(from), nullptr, descriptor(to), nullptr,
+                                            static_cast<std::size_t>(length), 0);
+    if (count >= 0) return count;
+    if (errno == EINTR) continue;
+    if (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP) refused_for_the_run = errno;
+    return -1;
+  }
+}
+
 // The descriptor is released even when the close fails, as it is on Linux.
 int host_system_close(HostSystemFile file) {
   const bool injected = host_fault_point();

@@ -22,6 +22,10 @@ constexpr std::size_t kFirstReadUnit = 4096;
 // out, control file in and out).
 constexpr std::size_t kKeptStreams = 4;
 constexpr long long kUnknownLength = -1;
+// The most that one copy inside the system is asked to move: within what one call can do.
+constexpr long long kLargestTransfer = 1LL << 30;
+// The bytes of one read and one write where the system does not copy itself.
+constexpr std::size_t kTransferRunSize = 4096;
 constexpr unsigned char kCarriageReturn = '\r';
 constexpr unsigned char kLineFeed = '\n';
 constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z: a text file ends here
@@ -308,6 +312,44 @@ bool host_stream_seek(HostStream* stream, long offset) {
   }
   stream->file_offset = offset;
   return true;
+}
+
+bool host_stream_transfer(HostStream* input, HostStream* output) {
+  if (!input->readable || !output->writable) {
+    errno = EBADF;
+    mark_failed(input->readable ? output : input);
+    return false;
+  }
+  if (output->failed || !drop_read_ahead(output)) return false;
+  // The bytes read ahead go first, through the output's buffer, which is then written out:
+  // the files' own positions are where the system goes on.
+  if (!input->text && input->end > input->begin) {
+    const std::size_t ahead = input->end - input->begin;
+    if (host_stream_write(output, input->buffer + input->begin, ahead) < ahead) return false;
+    input->begin = input->end = 0;
+  }
+  if (output->pending > 0 && !write_out(output)) return false;
+  bool by_system = !input->text && input->begin == input->end;
+  while (by_system) {
+    long long wanted = kLargestTransfer;
+    if (input->length != kUnknownLength) {
+      wanted = std::min(wanted, input->length - input->file_offset);
+      if (wanted <= 0) return true;
+    }
+    const long long count = host_system_copy(input->file, output->file, wanted);
+    if (count == 0) return true;
+    // A copy that the system refused, or that failed, is taken over by read and write: they
+    // tell whether the input or the output failed, and a failure that lasts fails them too.
+    if (count < 0) break;
+    input->file_offset += count;
+    output->file_offset += count;
+  }
+  unsigned char run[kTransferRunSize];
+  std::size_t got;
+  while ((got = host_stream_read(input, run, sizeof run)) > 0) {
+    if (host_stream_write(output, run, got) < got) return false;
+  }
+  return !input->failed;
 }
 
 bool host_stream_gets(HostStream* stream, char* line, int limit) {

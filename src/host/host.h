@@ -54,6 +54,11 @@ std::size_t host_stream_write(HostStream* stream, const void* buffer, std::size_
 bool host_stream_flush(HostStream* stream);
 // Sets the position to offset bytes from the start; false on failure.
 bool host_stream_seek(HostStream* stream, long offset);
+// Moves every byte from the input's position to its end (its length at the open, when
+// known) onto the output at its position, inside the system where it can, else by read and
+// write; false when a read or a write failed, which marks its stream failed as its own read
+// or write would.
+bool host_stream_transfer(HostStream* input, HostStream* output);
 // Reads a line as fgets does: at most limit - 1 bytes, the line end kept when it fits.
 // False when no byte was left to read.
 bool host_stream_gets(HostStream* stream, char* line, int limit);
@@ -88,6 +93,10 @@ long host_handle_write(HostHandle* handle, const void* buffer, std::size_t lengt
 long long host_handle_length(HostHandle* handle);
 // Whether the position has reached the end of the file.
 bool host_handle_at_end(HostHandle* handle);
+// Copies up to length bytes from the source's position to the target's inside the system,
+// both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
+// they were) when the system does not or cannot, and read and write are to take over.
+long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
 // Closes the handle; 0, or the errno of the failing close. The pointer is released.
 int host_handle_close(HostHandlePtr& handle);
 

@@ -48,6 +48,12 @@ long host_system_write(HostSystemFile file, const void* buffer, std::size_t leng
 long long host_system_seek(HostSystemFile file, long long offset, HostSeekFrom from);
 // Length of the file in bytes; -1 on failure.
 long long host_system_length(HostSystemFile file);
+// Copies up to length bytes from the position of from to the position of to without passing
+// them through the process, both positions moved on: the count, 0 at the end of from, -1 on
+// failure. A failure leaves both positions as they were, so read and write can take over;
+// where the system cannot copy at all (no such call, other file systems), it says so once
+// and later calls fail at once, without a call of the system.
+long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length);
 // Closes the file: 0 or the errno of the failing close. The file is released in every case,
 // an injected failure included.
 int host_system_close(HostSystemFile file);

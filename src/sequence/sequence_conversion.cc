@@ -12,7 +12,6 @@
 #include "sequence/file_copy.h"
 #include "sequence/sequence_header.h"
 #include "util/ascii.h"
-#include "util/coding.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -31,8 +30,6 @@ constexpr char kDefaultBaseName[] = "MT32";
 // Output modes: the input rewritten in place, or a new file.
 constexpr char kModeInPlace[] = "r+b";
 constexpr char kModeNew[] = "w+b";
-// The bytes moved by one read and one write of the track copy.
-constexpr std::size_t kCopyRunSize = 4096;
 
 // Whether the first three characters of extension are wanted; a shorter one never is.
 bool extension_is(const char* extension, const char* wanted) {
@@ -42,36 +39,6 @@ bool extension_is(const char* extension, const char* wanted) {
     if (ascii_upper(have) != ascii_upper(static_cast<unsigned char>(wanted[i]))) return false;
   }
   return true;
-}
-
-// Moves up to length bytes from input to output, only what was read; false once the input
-// has ended.
-bool move_bytes(HostStream* input, HostStream* output, std::size_t length) {
-  unsigned char run[kCopyRunSize];
-  while (length > 0) {
-    std::size_t wanted = length < kCopyRunSize ? length : kCopyRunSize;
-    std::size_t got = host_stream_read(input, run, wanted);
-    host_stream_write(output, run, got);
-    if (got < wanted) return false;
-    length -= got;
-  }
-  return true;
-}
-
-// Copies one track block: its size, its word, and whole 4-byte units until size - 4 bytes
-// are covered (up to 3 bytes past the block when the size is no multiple of 4). False once
-// the input has ended.
-bool copy_track_block(HostStream* input, HostStream* output) {
-  unsigned char size_bytes[kTrackSizeBytes];
-  std::size_t got = host_stream_read(input, size_bytes, kTrackSizeBytes);
-  host_stream_write(output, size_bytes, got);
-  if (got < kTrackSizeBytes) return false;
-  std::size_t size = decode_fixed16(size_bytes);
-  if (!move_bytes(input, output, kTrackWordBytes)) return false;
-  constexpr std::size_t kBlockHead = kTrackSizeBytes + kTrackWordBytes;
-  std::size_t body = size > kBlockHead ? size - kBlockHead : 0;
-  std::size_t units = (body + kTrackUnitBytes - 1) / kTrackUnitBytes;
-  return move_bytes(input, output, units * kTrackUnitBytes);
 }
 
 // Copies an unchanged sequence for the codes 4 and 6, and reports a failed copy; returns the
@@ -199,18 +166,17 @@ int convert_sequence(const char* output_name, const char* input_path) {
   }
 
   host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
-  // In place, every byte after the header would be written back where it was read from, so
-  // the header is all that is written; the progress line is the same either way.
-  bool more = !in_place && host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
+  // The track blocks, taken one after the other as their sizes say, cover the input from the
+  // header on (a walk that runs past the end stops there), and whatever follows the last one
+  // is kept: the output is the header and every byte of the input after it. In place, those
+  // bytes already stand where they belong, so the header is all that is written. The
+  // progress line is the same either way.
   host_console_write(HOST_STDOUT, track_label_text, std::strlen(track_label_text));
   for (int track = 1; track <= kTrackCount; ++track) {
     host_console_printf(HOST_STDOUT, track_number_format, track);
-    if (more) more = copy_track_block(input.get(), output.get());
   }
-  // Whatever follows the last block is kept.
-  if (more) {
-    while (move_bytes(input.get(), output.get(), kCopyRunSize)) {
-    }
+  if (!in_place && host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize))) {
+    host_stream_transfer(input.get(), output.get());
   }
   host_console_write(HOST_STDOUT, "\n", 1);
 
