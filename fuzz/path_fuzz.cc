@@ -5,8 +5,8 @@
 // - directory part followed by last component gives the path back; the directory part is
 //   empty or ends in a separator, the component holds none, and split_path agrees with
 //   directory_part and last_component;
-// - the search pattern is the path in capitals, with ".RCP" added unless it holds one, and
-//   it fits exactly when that text has at most 259 bytes;
+// - the search pattern is the path in capitals, with ".RCP" added unless its last component
+//   holds one, and it fits exactly when that text has at most 259 bytes;
 // - host_wildcard_match answers as a plain table of every pattern prefix against every name
 //   prefix does ("*" any run, "?" one byte, ASCII letters in either case).
 #include <algorithm>
@@ -83,7 +83,11 @@ void check_split(const std::string& path) {
 void check_search_pattern(const std::string& path) {
   std::string wanted = path;
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), upper);
-  if (wanted.find(kSequenceExtension) == std::string::npos) wanted += kSequenceExtension;
+  const std::size_t last = wanted.find_last_of("\\/:");
+  const std::size_t name_start = last == std::string::npos ? 0 : last + 1;
+  if (wanted.find(kSequenceExtension, name_start) == std::string::npos) {
+    wanted += kSequenceExtension;
+  }
   char pattern[kNameSize];
   bool fits = make_search_pattern(path.c_str(), pattern);
   fuzz_check(fits == (wanted.size() <= kLongestPath), "a search pattern fits when it can");

@@ -103,9 +103,11 @@ TEST_F(OptionsTest, OptionsAreCaseSensitivePrefixesOfTheFirstArgument) {
   run = run_kavo({"-pfoo", "x"});
   expect_run(run, table_text(builtin_conversion_tables) + search_line("X.RCP", 0) + finished(),
              banner(), 0);
-  // Only the first two arguments are looked at.
+  // Every argument after the option slot is a file name, each searched in turn.
   run = run_kavo({"x", "y", "z"});
-  expect_run(run, search_line("X.RCP", 0) + finished(), banner(), 0);
+  expect_run(
+      run, search_line("X.RCP", 0) + search_line("Y.RCP", 0) + search_line("Z.RCP", 0) + finished(),
+      banner(), 0);
 }
 
 std::string listing_line(const std::string& path, const std::string& title, long size,

@@ -6,6 +6,7 @@
 #include "base/texts.h"
 #include "driver/driver.h"
 #include "driver/file_search.h"
+#include "driver/options.h"
 #include "host/host.h"
 #include "sequence/sequence_conversion.h"
 #include "sequence/sequence_listing.h"
@@ -14,18 +15,6 @@
 #include "util/text.h"
 
 namespace {
-
-constexpr char kListingOption[] = "-t";
-constexpr char kPrintLoadOption[] = "-pc";
-constexpr char kPrintOption[] = "-p";
-constexpr char kLoadOption[] = "-c";
-// Conventions of the platform, recognised as the whole first argument only.
-constexpr char kHelpArgument[] = "--help";
-constexpr char kVersionArgument[] = "--version";
-
-bool starts_with(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 void write_text(HostConsole console, const char* text) {
   host_console_write(console, text, std::strlen(text));
@@ -60,41 +49,14 @@ bool found_path(const char* directory, const FoundFile& found, char* path) {
   return format_text(path, kNameSize, "%s%s", directory, found.name);
 }
 
-// Searches for the pattern; a pattern too long for its buffer finds nothing, as the search
-// of a path beyond the system's limit would.
+// Searches for the pattern. A pattern too long for its buffer cannot be searched, which is
+// reported (with as much of it as its buffer holds) rather than taken for no match.
 int search(const char* pattern, bool searchable, FoundFileList* found_files) {
-  return searchable ? find_files(pattern, kSearchOrdinaryFiles, found_files) : 0;
-}
-
-void convert_found_files(const char* pattern, bool searchable, const char* directory) {
-  host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
-  FoundFileList found_files;
-  int count = search(pattern, searchable, &found_files);
-  host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
-  for (FoundFilePtr& found : found_files) {
-    char input_path[kNameSize];
-    if (found_path(directory, *found, input_path)) {
-      convert_sequence(found->name, input_path);
-    } else {
-      report(input_path, DIAG_NOT_FOUND);
-    }
-    found.reset();
+  if (!searchable) {
+    report(pattern, DIAG_NOT_FOUND);
+    return 0;
   }
-  write_text(HOST_STDOUT, own_text(finished_text));
-}
-
-void list_found_files(const char* pattern, bool searchable, const char* directory) {
-  FoundFileList found_files;
-  search(pattern, searchable, &found_files);
-  for (FoundFilePtr& found : found_files) {
-    char path[kNameSize];
-    if (found_path(directory, *found, path)) {
-      list_sequence(path, found->size);
-    } else {
-      report(path, DIAG_NOT_FOUND);
-    }
-    found.reset();
-  }
+  return find_files(pattern, kSearchOrdinaryFiles, found_files);
 }
 
 // Makes the pattern and its directory part; false when the pattern does not fit.
@@ -105,46 +67,64 @@ bool prepare_search(const char* file_name, char* pattern, char* directory) {
   return fits;
 }
 
+// What is done with each found file, given its path (folder and name) and its record.
+using FileOperation = void (*)(const char* path, const FoundFile& found);
+
+// The output is made under the found name alone, in the current folder.
+void convert_found(const char* path, const FoundFile& found) {
+  convert_sequence(found.name, path);
+}
+
+void list_found(const char* path, const FoundFile& found) {
+  list_sequence(path, found.size);
+}
+
+// Searches for the sequences that file_name matches and converts or lists each in turn;
+// conversion shows the search and its count.
+void process_file_name(const char* file_name, RunMode mode) {
+  const bool converting = mode == RUN_CONVERT;
+  const FileOperation operation = converting ? convert_found : list_found;
+  char pattern[kNameSize];
+  char directory[kNameSize];
+  bool searchable = prepare_search(file_name, pattern, directory);
+  if (converting) host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
+  FoundFileList found_files;
+  int count = search(pattern, searchable, &found_files);
+  if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
+  for (FoundFilePtr& found : found_files) {
+    char path[kNameSize];
+    if (found_path(directory, *found, path)) {
+      operation(path, *found);
+    } else {
+      // Too long a path is a file that cannot be opened; the message names it whole (the
+      // folder and the found name are each shorter than a path buffer).
+      char whole_path[2 * kNameSize];
+      format_text(whole_path, sizeof whole_path, "%s%s", directory, found->name);
+      report(whole_path, DIAG_NOT_FOUND);
+    }
+    found.reset();
+  }
+}
+
 }  // namespace
 
 void run_kavo(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
   // The banner is plain ASCII: it comes first, before any word about the environment.
-  bool version = argc >= 2 && std::strcmp(argv[1], kVersionArgument) == 0;
+  const bool version = options.mode == RUN_VERSION;
   write_text(version ? HOST_STDOUT : HOST_STDERR, banner_text);
   choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"));
   if (version) finish(0);
-  if (argc < 2 || std::strcmp(argv[1], kHelpArgument) == 0) finish_with_usage();
-  const char* first = argv[1];
-  const char* second = argc > 2 ? argv[2] : nullptr;
 
-  char pattern[kNameSize];
-  char directory[kNameSize];
-  if (starts_with(first, kListingOption)) {
-    if (second == nullptr) finish_with_usage();
-    bool searchable = prepare_search(second, pattern, directory);
-    list_found_files(pattern, searchable, directory);
-    finish(exit_status());
-  }
-  if (starts_with(first, kPrintLoadOption)) {
-    const char* table_file = first + std::strlen(kPrintLoadOption);
-    if (*table_file == '\0') finish_with_usage();
-    load_tables(table_file);
-    if (second == nullptr) finish_with_usage();
-  }
-  if (starts_with(first, kPrintOption)) {
-    if (second != nullptr) first = second;
-    print_tables();
-    if (second == nullptr) finish_with_usage();
-  }
-  if (starts_with(first, kLoadOption)) {
-    const char* table_file = first + std::strlen(kLoadOption);
-    if (*table_file == '\0') finish_with_usage();
-    load_tables(table_file);
-    if (second == nullptr) finish_with_usage();
-    first = second;
-  }
+  // A table file that cannot be opened ends the run inside load_tables.
+  if (options.table_file != nullptr) load_tables(options.table_file);
+  if (options.print) print_tables();
+  if (options.later_table_file != nullptr) load_tables(options.later_table_file);
+  if (options.mode == RUN_USAGE) finish_with_usage();
 
-  bool searchable = prepare_search(first, pattern, directory);
-  convert_found_files(pattern, searchable, directory);
+  for (int i = 0; i < options.file_count; ++i) {
+    process_file_name(options.file_names[i], options.mode);
+  }
+  if (options.mode == RUN_CONVERT) write_text(HOST_STDOUT, own_text(finished_text));
   finish(exit_status());
 }

@@ -57,7 +57,11 @@ bool make_search_pattern(const char* file_name, char* pattern) {
   for (char* c = upper; *c != '\0'; ++c) {
     *c = static_cast<char>(ascii_upper(static_cast<unsigned char>(*c)));
   }
-  if (std::strstr(upper, kSequenceExtension) != nullptr) {
+  // Only the name itself counts: a folder named like a sequence (OLD.RCP/*) does not make
+  // every file in it one.
+  char component[kNameSize];
+  last_component(upper, component);
+  if (std::strstr(component, kSequenceExtension) != nullptr) {
     return copy_text(pattern, kNameSize, upper) && fits;
   }
   return format_text(pattern, kNameSize, "%s%s", upper, kSequenceExtension) && fits;

@@ -35,7 +35,7 @@ using FoundFileList = std::vector<FoundFilePtr>;
 int find_files(const char* pattern, int attribute, FoundFileList* list);
 
 // Makes the search pattern (kNameSize bytes) from the file-name argument: upper-cased ASCII
-// letters, with ".RCP" added when the upper-cased name does not hold it. False when the
+// letters, with ".RCP" added when its last component does not hold it. False when the
 // pattern does not fit; pattern then holds as much as fits.
 bool make_search_pattern(const char* file_name, char* pattern);
 

@@ -18,6 +18,12 @@ TEST(SearchPatternTest, UpperCasesAndAddsTheExtension) {
       {"x.rcpx", "X.RCPX"},
       {"a:\\dir\\song?.rcp", "A:\\DIR\\SONG?.RCP"},
       {"sub/*", "SUB/*.RCP"},
+      // Only the last component is looked at for ".RCP".
+      {"../old.rcp/*", "../OLD.RCP/*.RCP"},
+      {"old.rcp\\x", "OLD.RCP\\X.RCP"},
+      {"a.rcp:b", "A.RCP:B.RCP"},
+      {"dir.rcp/x.rcpx", "DIR.RCP/X.RCPX"},
+      {"dir/", "DIR/.RCP"},
       {"Song.Rcp.bak", "SONG.RCP.BAK"},
       // Byte by byte: the second byte 0x61 of a double-byte character is upper-cased too.
       {"\x83\x61", "\x83\x41.RCP"},

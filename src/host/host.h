@@ -18,6 +18,15 @@
 // Size of every buffer that holds a name or a path: 259 characters and the terminator.
 constexpr std::size_t kHostPathSize = 260;
 
+// ---- Start ----
+
+// The first call of the program. Every one of standard input, output and error that is not
+// open is opened on the null device, so that no file opened later takes its descriptor and
+// receives the console's text; a write past the limit of a file's size fails (EFBIG) instead
+// of ending the process. When this cannot be done the process ends with status 1 before it
+// has touched anything.
+void host_start();
+
 // ---- Console ----
 
 enum HostConsole { HOST_STDOUT, HOST_STDERR };

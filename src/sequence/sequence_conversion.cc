@@ -57,15 +57,16 @@ int copy_unchanged(HostStreamPtr& input, const char* output_name, const char* in
 }
 
 // Converts the song's control file into the current folder, unless the header carries the
-// marker of a sequence converted before.
+// marker of a sequence converted before. The control file lies in the song's folder, which
+// the found name is taken off whole: the name may hold a byte 0x5C that splits nothing.
 void convert_song_control_file(const SequenceHeader& header, const char* input_path,
-                               const char* base_name) {
+                               const char* found_name, const char* base_name) {
   char marker[kNameSize];
   format_text(marker, sizeof marker, "MT32.%3s", target_extension);
   if (header_has_marker(header, marker)) return;
 
   char directory[kNameSize];
-  directory_part(input_path, directory);
+  found_folder(input_path, found_name, directory);
   char source_path[kNameSize];
   bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, base_name);
   char shown_base[kSongTextSize];
@@ -122,6 +123,11 @@ int convert_sequence(const char* output_name, const char* input_path) {
   if (control_name[0] == '\0') {
     copy_text(base_name, sizeof base_name, kDefaultBaseName);
   } else {
+    // A name that is no plain file name (a path, such as keep/MY.CM6 or \TMP\PV.CM6) names
+    // no control file beside the song, and nothing is read or made from it.
+    if (!is_plain_file_name(control_name)) {
+      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+    }
     const char* dot = std::strchr(control_name, '.');
     // A name without an extension is no MT-32 control file.
     if (dot == nullptr) {
@@ -143,7 +149,7 @@ int convert_sequence(const char* output_name, const char* input_path) {
   format_text(new_name, sizeof new_name, "%s.%s", base_name, target_extension);
   header_set_control_file_name(&header, new_name);
 
-  convert_song_control_file(header, input_path, base_name);
+  convert_song_control_file(header, input_path, output_name, base_name);
 
   // When it cannot be told whether the output is the input, the output is not opened:
   // emptied it might be the song, rewritten in place it might be another file.

@@ -10,8 +10,9 @@ extern const char track_label_text[];     // "Track="
 extern const char track_number_format[];  // "[%d]"
 
 // Converts the sequence at input_path into output_name in the current folder, with its
-// control file; returns 0, or the code of the diagnostic that ended the work (1, 3, 4, 6;
-// 2 when reading the header failed, as opposed to a file that is merely short).
+// control file from the folder of input_path that holds the found name output_name; returns
+// 0, or the code of the diagnostic that ended the work (1, 3, 4, 6; 2 when reading the
+// header failed, as opposed to a file that is merely short).
 int convert_sequence(const char* output_name, const char* input_path);
 
 #endif  // KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_

@@ -16,5 +16,13 @@ void last_component(const char* path, char* component);
 void directory_part(const char* path, char* directory);
 // Both of the above at once.
 void split_path(const char* path, char* directory, char* component);
+// Fills folder (kNameSize bytes) with the folder of a found file, whose path is that folder
+// followed by found_name: path less found_name, whatever bytes the name holds; the
+// directory part of path when path does not end in found_name behind a separator.
+void found_folder(const char* path, const char* found_name, char* folder);
+// Whether name is one plain file name, naming a file of the folder it is looked for in: not
+// empty, "." or "..", and holding no "/", no ":" and no "\" other than the second byte of a
+// Shift-JIS double-byte character.
+bool is_plain_file_name(const char* name);
 
 #endif  // KAVO_UTIL_PATH_H_

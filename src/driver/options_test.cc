@@ -1,0 +1,93 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The record of a command line, with texts that can be compared.
+struct Read {
+  RunMode mode;
+  std::string table_file;  // "" for none
+  bool print;
+  std::string later_table_file;
+  std::vector<std::string> file_names;
+};
+
+Read read(std::vector<std::string> words) {
+  words.insert(words.begin(), "kavo");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  Options options = parse_options(static_cast<int>(words.size()), argv.data());
+  Read result{options.mode,
+              options.table_file ? options.table_file : "",
+              options.print,
+              options.later_table_file ? options.later_table_file : "",
+              {}};
+  for (int i = 0; i < options.file_count; ++i) result.file_names.push_back(options.file_names[i]);
+  return result;
+}
+
+TEST(OptionsTest, EachCommandLineReadsAsToday) {
+  const struct {
+    std::vector<std::string> words;
+    Read expected;
+  } cases[] = {
+      {{}, {RUN_USAGE, "", false, "", {}}},
+      {{"--help"}, {RUN_USAGE, "", false, "", {}}},
+      {{"--help", "song"}, {RUN_USAGE, "", false, "", {}}},
+      {{"--version"}, {RUN_VERSION, "", false, "", {}}},
+      // Only the whole word is a convention of the platform.
+      {{"--helpx"}, {RUN_CONVERT, "", false, "", {"--helpx"}}},
+      {{"song"}, {RUN_CONVERT, "", false, "", {"song"}}},
+      // Options are case-sensitive: -T is a file name.
+      {{"-T"}, {RUN_CONVERT, "", false, "", {"-T"}}},
+      {{"-t"}, {RUN_USAGE, "", false, "", {}}},
+      {{"-t", "song"}, {RUN_LIST, "", false, "", {"song"}}},
+      {{"-tx", "song"}, {RUN_LIST, "", false, "", {"song"}}},
+      {{"-t", "-cT.TXT"}, {RUN_LIST, "", false, "", {"-cT.TXT"}}},
+      {{"-p"}, {RUN_USAGE, "", true, "", {}}},
+      {{"-p", "song"}, {RUN_CONVERT, "", true, "", {"song"}}},
+      {{"-pfoo", "song"}, {RUN_CONVERT, "", true, "", {"song"}}},
+      {{"-c"}, {RUN_USAGE, "", false, "", {}}},
+      {{"-c", "song"}, {RUN_USAGE, "", false, "", {}}},
+      {{"-cT.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
+      {{"-cT.TXT", "song"}, {RUN_CONVERT, "T.TXT", false, "", {"song"}}},
+      {{"-pc"}, {RUN_USAGE, "", false, "", {}}},
+      {{"-pc", "song"}, {RUN_USAGE, "", false, "", {}}},
+      // Loaded but not printed when there is no file name.
+      {{"-pcT.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
+      {{"-pcT.TXT", "song"}, {RUN_CONVERT, "T.TXT", true, "", {"song"}}},
+      // Behind -p or -pc a file name that begins with -c loads its table file after the
+      // print, and stays the file name.
+      {{"-p", "-cU.TXT"}, {RUN_CONVERT, "", true, "U.TXT", {"-cU.TXT"}}},
+      {{"-pcT.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", true, "U.TXT", {"-cU.TXT"}}},
+      {{"-p", "-c"}, {RUN_USAGE, "", true, "", {}}},
+      {{"-p", "-pcU.TXT"}, {RUN_CONVERT, "", true, "", {"-pcU.TXT"}}},
+      // Behind -c no second option is read.
+      {{"-cT.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", false, "", {"-cU.TXT"}}},
+      // Every argument after the option slot is a file name, in the order given; only the
+      // first argument can be an option.
+      {{"x", "y", "z"}, {RUN_CONVERT, "", false, "", {"x", "y", "z"}}},
+      {{"-t", "x", "y"}, {RUN_LIST, "", false, "", {"x", "y"}}},
+      {{"a.rcp", "-t"}, {RUN_CONVERT, "", false, "", {"a.rcp", "-t"}}},
+      {{"-cT.TXT", "x", "-p"}, {RUN_CONVERT, "T.TXT", false, "", {"x", "-p"}}},
+      {{"-p", "x", "-cU.TXT"}, {RUN_CONVERT, "", true, "", {"x", "-cU.TXT"}}},
+      {{"-p", "-cU.TXT", "x"}, {RUN_CONVERT, "", true, "U.TXT", {"-cU.TXT", "x"}}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& word : c.words) shown += " " + word;
+    Read got = read(c.words);
+    EXPECT_EQ(got.mode, c.expected.mode) << shown;
+    EXPECT_EQ(got.table_file, c.expected.table_file) << shown;
+    EXPECT_EQ(got.print, c.expected.print) << shown;
+    EXPECT_EQ(got.later_table_file, c.expected.later_table_file) << shown;
+    EXPECT_EQ(got.file_names, c.expected.file_names) << shown;
+  }
+}
+
+}  // namespace
