@@ -189,7 +189,7 @@ int convert_control_file(const char* source_path, const char* target_name) {
   // A target that is the source (through a link), or might be, is not opened: emptied, it
   // would lose the source before its read.
   HostStreamPtr target;
-  if (host_compare_files(source_path, target_name) == HOST_FILES_DIFFER) {
+  if (host_compare_to_stream(target_name, source.get(), source_path) == HOST_FILES_DIFFER) {
     target = host_stream_open(target_name, "wb");
   }
   if (!target) {

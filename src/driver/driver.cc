@@ -88,6 +88,8 @@ void process_file_name(const char* file_name, RunMode mode) {
   char directory[kNameSize];
   bool searchable = prepare_search(file_name, pattern, directory);
   if (converting) host_console_printf(HOST_STDOUT, own_text(searching_format), pattern);
+  // The folder of the pattern and the current one are found once for the whole batch.
+  if (searchable) host_begin_batch(directory);
   FoundFileList found_files;
   int count = search(pattern, searchable, &found_files);
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
@@ -104,6 +106,7 @@ void process_file_name(const char* file_name, RunMode mode) {
     }
     found.reset();
   }
+  host_end_batch();
 }
 
 }  // namespace

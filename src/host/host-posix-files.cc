@@ -16,14 +16,32 @@ int descriptor(HostSystemFile file) {
   return static_cast<int>(file);
 }
 
-int checked_open(const std::string& path, int flags) {
+// Opens name relative to the folder handle at (AT_FDCWD: a path from the current folder).
+int checked_open(int at, const std::string& name, int flags) {
   constexpr mode_t kCreateMode = 0666;  // read and write for all, less the umask
   if (host_fault_point()) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
+    fd = ::openat(at, name.c_str(), flags | O_CLOEXEC, kCreateMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int checked_open(const std::string& path, int flags) {
+  return checked_open(AT_FDCWD, path, flags);
+}
+
+// Opens an existing file of a held folder: the name as given, or when it is missing, the
+// name of the listing that equals it ignoring case. -1 on failure with errno set.
+int open_held(int held, const std::string& folder, const std::string& name, int flags) {
+  const int fd = checked_open(held, name, flags);
+  if (fd >= 0 || !posix_is_missing(errno)) return fd;
+  const int missing = errno;
+  std::string variant;
+  const int error = posix_variant_in(folder, name, &variant);
+  if (error == 0 && variant != name) return checked_open(held, variant, flags);
+  errno = error == 0 ? missing : error;
+  return -1;
 }
 
 int access_flags(HostAccess access) {
@@ -40,20 +58,34 @@ int access_flags(HostAccess access) {
 
 }  // namespace
 
-HostSystemFile host_system_open(const char* path, HostAccess access, long long* length) {
-  std::string resolved;
-  const int error = posix_resolve_path(posix_path(path), &resolved);
-  if (error != 0) {
-    errno = error;
-    return kHostNoFile;
+HostSystemFile host_system_open(const char* path, HostAccess access, HostFileFacts* facts) {
+  const std::string given = posix_path(path);
+  std::string folder;
+  std::string name;
+  const int held = posix_held_place(given, &folder, &name);
+  int fd;
+  if (held >= 0) {
+    fd = open_held(held, folder, name, access_flags(access));
+  } else {
+    std::string resolved;
+    const int error = posix_resolve_path(given, &resolved);
+    if (error != 0) {
+      errno = error;
+      return kHostNoFile;
+    }
+    fd = checked_open(resolved, access_flags(access));
   }
-  const int fd = checked_open(resolved, access_flags(access));
   if (fd < 0) return kHostNoFile;
   // A folder is no file: DOS does not open one as a file, and reading it would fail.
   struct stat status;
   const bool examined = !host_fault_point() && ::fstat(fd, &status) == 0;
   if (examined && !S_ISDIR(status.st_mode)) {
-    if (length != nullptr) *length = static_cast<long long>(status.st_size);
+    if (facts != nullptr) {
+      facts->known = true;
+      facts->length = static_cast<long long>(status.st_size);
+      facts->device = static_cast<std::uint64_t>(status.st_dev);
+      facts->inode = static_cast<std::uint64_t>(status.st_ino);
+    }
     return fd;
   }
   const int failure = examined ? EISDIR : errno;
@@ -66,6 +98,29 @@ HostSystemFile host_system_create(const char* path, HostAccess access, HostCreat
   const int flags =
       access_flags(access) | O_CREAT | (how == HOST_CREATE_EXCLUSIVE ? O_EXCL : O_TRUNC);
   const std::string given = posix_path(path);
+  std::string held_folder;
+  std::string name;
+  const int held = posix_held_place(given, &held_folder, &name);
+  if (held >= 0) {
+    // The folder's listing, checked through its handle, tells at once whether the name or a
+    // case variant of it is there: no call for the name as given first.
+    PosixFolderKey key;
+    int error = 0;
+    const PosixFolderListing* listing = posix_folder_listing(held_folder, &key, &error);
+    if (listing == nullptr) {
+      errno = error;
+      return kHostNoFile;
+    }
+    const std::string* variant = posix_find_variant(*listing, name);
+    if (variant != nullptr) return checked_open(held, *variant, flags);
+    const int fd = checked_open(held, name, flags);
+    if (fd >= 0) {
+      const int saved = errno;
+      posix_note_created(held_folder, key, name);
+      errno = saved;
+    }
+    return fd;
+  }
   struct stat status;
   if (posix_stat(given, &status) == 0) return checked_open(given, flags);
   if (!posix_is_missing(errno)) return kHostNoFile;

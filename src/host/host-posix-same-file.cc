@@ -1,4 +1,5 @@
 // Absolute paths and whether two paths name the same file, on POSIX systems.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,16 +80,20 @@ enum PathState { PATH_EXISTS, PATH_MISSING, PATH_UNKNOWN };
 // examined (errno set).
 PathState stat_resolved(const char* path, struct stat* status) {
   const std::string given = posix_path(path);
+  int at = AT_FDCWD;
   std::string resolved;
   bool found = false;
-  const int error = posix_resolve_path(given, &resolved, status, &found);
+  const int error = posix_resolve_place(given, &at, &resolved, status, &found);
   if (error != 0) {
     errno = error;
     return posix_is_missing(error) ? PATH_MISSING : PATH_UNKNOWN;
   }
   if (found) return PATH_EXISTS;
-  if (resolved == given) return PATH_MISSING;
-  if (posix_stat(resolved, status) == 0) return PATH_EXISTS;
+  std::string folder;
+  std::string last;
+  posix_split_last(given, &folder, &last);
+  if (resolved == (at == AT_FDCWD ? given : last)) return PATH_MISSING;
+  if (posix_stat_at(at, resolved, status) == 0) return PATH_EXISTS;
   return posix_is_missing(errno) ? PATH_MISSING : PATH_UNKNOWN;
 }
 
@@ -144,6 +149,23 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b) {
     return HOST_FILES_UNKNOWN;
   }
   return absolute_a == absolute_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
+}
+
+HostSameFile host_compare_to_stream(const char* path, const HostStream* stream,
+                                    const char* open_path) {
+  const HostFileFacts* open = host_stream_facts(stream);
+  if (!open->known) return host_compare_files(path, open_path);
+  struct stat status;
+  const PathState state = stat_resolved(path, &status);
+  if (state == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
+  if (state == PATH_EXISTS) {
+    const bool same = static_cast<std::uint64_t>(status.st_dev) == open->device &&
+                      static_cast<std::uint64_t>(status.st_ino) == open->inode;
+    return same ? HOST_FILES_SAME : HOST_FILES_DIFFER;
+  }
+  // Missing in every case of its letters: no file, unless its text leads elsewhere.
+  if (plain_path(path)) return HOST_FILES_DIFFER;
+  return host_compare_files(path, open_path);
 }
 
 bool host_same_file(const char* path_a, const char* path_b) {

@@ -21,7 +21,6 @@ constexpr std::size_t kFirstReadUnit = 4096;
 // Closed streams kept for reuse: a conversion holds at most four at a time (sequence in and
 // out, control file in and out).
 constexpr std::size_t kKeptStreams = 4;
-constexpr long long kUnknownLength = -1;
 // The most that one copy inside the system is asked to move: within what one call can do.
 constexpr long long kLargestTransfer = 1LL << 30;
 // The bytes of one read and one write where the system does not copy itself.
@@ -46,10 +45,10 @@ struct HostStream {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t pending = 0;
-  long long file_offset = 0;          // the position of the file, where the bytes read ahead end
-  long long length = kUnknownLength;  // the file's length at its open, when known
-  bool filled = false;                // the buffer has been filled from the file once
-  HostStream* previous = nullptr;     // the chain of open streams, closed at the exit
+  long long file_offset = 0;       // the position of the file, where the bytes read ahead end
+  HostFileFacts facts;             // the file's length and identity at its open, when known
+  bool filled = false;             // the buffer has been filled from the file once
+  HostStream* previous = nullptr;  // the chain of open streams, closed at the exit
   HostStream* next = nullptr;
   unsigned char buffer[kStreamBufferSize];
 };
@@ -74,7 +73,7 @@ HostStream* take_stream() {
     stream->text_ended = false;
     stream->begin = stream->end = stream->pending = 0;
     stream->file_offset = 0;
-    stream->length = kUnknownLength;
+    stream->facts = HostFileFacts();
     stream->filled = false;
     stream->previous = stream->next = nullptr;
     return stream;
@@ -135,7 +134,7 @@ bool drop_read_ahead(HostStream* stream) {
 bool refill(HostStream* stream, std::size_t wanted) {
   if (stream->pending > 0 && !write_out(stream)) return false;
   std::size_t ask = kStreamBufferSize;
-  if (!stream->filled && stream->length > static_cast<long long>(kStreamBufferSize) &&
+  if (!stream->filled && stream->facts.length > static_cast<long long>(kStreamBufferSize) &&
       wanted < kStreamBufferSize) {
     ask = (wanted + kFirstReadUnit - 1) / kFirstReadUnit * kFirstReadUnit;
     if (ask == 0) ask = kFirstReadUnit;
@@ -204,15 +203,15 @@ void host_exit(int status) {
 HostStreamPtr host_stream_open(const char* path, const char* mode) {
   const std::string how(mode);
   HostSystemFile file;
-  long long length = kUnknownLength;
+  HostFileFacts facts;
   bool readable = true;
   bool writable = false;
   bool text = false;
   if (how == "rb" || how == "rt") {
-    file = host_system_open(path, HOST_ACCESS_READ, &length);
+    file = host_system_open(path, HOST_ACCESS_READ, &facts);
     text = how == "rt";
   } else if (how == "r+b") {
-    file = host_system_open(path, HOST_ACCESS_READ_WRITE, &length);
+    file = host_system_open(path, HOST_ACCESS_READ_WRITE, &facts);
     writable = true;
   } else if (how == "wb") {
     file = host_system_create(path, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE);
@@ -237,7 +236,7 @@ HostStreamPtr host_stream_open(const char* path, const char* mode) {
   stream->readable = readable;
   stream->writable = writable;
   stream->text = text;
-  stream->length = length;
+  stream->facts = facts;
   stream->next = open_streams;
   if (open_streams != nullptr) open_streams->previous = stream.get();
   open_streams = stream.get();
@@ -332,8 +331,8 @@ bool host_stream_transfer(HostStream* input, HostStream* output) {
   bool by_system = !input->text && input->begin == input->end;
   while (by_system) {
     long long wanted = kLargestTransfer;
-    if (input->length != kUnknownLength) {
-      wanted = std::min(wanted, input->length - input->file_offset);
+    if (input->facts.known) {
+      wanted = std::min(wanted, input->facts.length - input->file_offset);
       if (wanted <= 0) return true;
     }
     const long long count = host_system_copy(input->file, output->file, wanted);
@@ -369,6 +368,10 @@ bool host_stream_gets(HostStream* stream, char* line, int limit) {
   }
   line[count] = '\0';
   return count > 0;
+}
+
+const HostFileFacts* host_stream_facts(const HostStream* stream) {
+  return &stream->facts;
 }
 
 bool host_stream_failed(const HostStream* stream) {

@@ -193,8 +193,12 @@ TEST(HostStream, TransferMovesTheRestWhateverCallFails) {
       SCOPED_TRACE(nth);
       const bool moved = transfer(nth, from_then_on);
       // A failed copy inside the system is taken over; a failed read or write is not.
-      if (moved) EXPECT_EQ(read_text("copy.rcp"), expected);
-      if (nth == 2) EXPECT_TRUE(moved || from_then_on);  // the copy inside the system
+      if (moved) {
+        EXPECT_EQ(read_text("copy.rcp"), expected);
+      }
+      if (nth == 2) {
+        EXPECT_TRUE(moved || from_then_on);  // the copy inside the system
+      }
     }
   }
   EXPECT_EQ(read_text("song.rcp"), content);

@@ -137,9 +137,25 @@ enum HostSameFile {
 // Whether both paths name the same file: by device and inode when both exist, otherwise
 // by their absolute forms.
 HostSameFile host_compare_files(const char* path_a, const char* path_b);
+// Whether path names the file open in stream, which was opened from open_path: by device
+// and inode, the open file's own, where path exists; otherwise as host_compare_files does.
+HostSameFile host_compare_to_stream(const char* path, const HostStream* stream,
+                                    const char* open_path);
 // The same as a yes or no, where a doubt counts as the same file: a caller that would
 // empty or overwrite the one then leaves the other alone.
 bool host_same_file(const char* path_a, const char* path_b);
+
+// ---- Batches ----
+
+// Holds the current folder and folder (as the program names it, "" for the current one)
+// open until host_end_batch. The files named in them are then opened, made and examined
+// relative to these handles: each folder's name is resolved once, and its cached listing is
+// checked through its handle. The files of a batch are those of the folders found at its
+// start, even when a folder is renamed meanwhile. A folder that cannot be held is found by
+// its name at every use, as outside a batch.
+void host_begin_batch(const char* folder);
+// Closes the folders of the batch.
+void host_end_batch();
 
 // ---- Directory search ----
 

@@ -28,10 +28,19 @@ constexpr HostSystemFile kHostNoFile = -1;
 enum HostAccess { HOST_ACCESS_READ, HOST_ACCESS_WRITE, HOST_ACCESS_READ_WRITE };
 enum HostSeekFrom { HOST_SEEK_START, HOST_SEEK_CURRENT };
 
+// What the open of a file learns of it anyway: its length and its identity.
+struct HostFileFacts {
+  bool known = false;
+  long long length = -1;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 // Opens an existing file (path in DOS terms, found whatever its case); kHostNoFile on failure,
-// EISDIR for a folder, which DOS does not open as a file. *length, when given, receives the
-// file's length, which the open examines anyway.
-HostSystemFile host_system_open(const char* path, HostAccess access, long long* length = nullptr);
+// EISDIR for a folder, which DOS does not open as a file. *facts, when given, receives what
+// the open examined of the file.
+HostSystemFile host_system_open(const char* path, HostAccess access,
+                                HostFileFacts* facts = nullptr);
 // Opens a file for writing (access HOST_ACCESS_WRITE or HOST_ACCESS_READ_WRITE), made when it
 // is missing and, when present, emptied or refused as how says; with read and write
 // permission. A file whose name matches ignoring case is the one opened; a new one gets the
@@ -60,6 +69,9 @@ int host_system_close(HostSystemFile file);
 // Closes a file given up before any use (its wrapper could not be allocated), without the
 // fault seam and without a report.
 void host_system_discard(HostSystemFile file);
+
+// What the open of a stream learnt of its file (known false when nothing).
+const HostFileFacts* host_stream_facts(const HostStream* stream);
 
 // ---- Console ----
 

@@ -153,7 +153,7 @@ int convert_sequence(const char* output_name, const char* input_path) {
 
   // When it cannot be told whether the output is the input, the output is not opened:
   // emptied it might be the song, rewritten in place it might be another file.
-  HostSameFile sameness = host_compare_files(output_name, input_path);
+  HostSameFile sameness = host_compare_to_stream(output_name, input.get(), input_path);
   if (sameness == HOST_FILES_UNKNOWN) {
     report(output_name, DIAG_CANNOT_OPEN);
     host_stream_close(input);
