@@ -18,9 +18,6 @@ Bytes song_naming(const std::string& control, int tracks = 18) {
   return make_sequence(recipe);
 }
 
-// /dev/full stands for a full disk; on some systems only root may open it.
-bool full_device_writable() { return access("/dev/full", W_OK) == 0; }
-
 class ConvertTest : public ::testing::Test {
  protected:
   ScopedTempDir dir;
@@ -243,11 +240,13 @@ TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
   Bytes image = make_control_image(13);
   write_file("sub/SONG.RCP", sequence);
   write_file("sub/SONG.CM6", image);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
-  ASSERT_EQ(symlink("/dev/full", "SONG.110"), 0);
 
-  RunResult run = run_kavo({"sub/song"});
+  // No file may grow: every write to one fails, as on a full disk.
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kTitle) +
@@ -261,10 +260,12 @@ TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
   mkdir("sub", 0755);
   Bytes sequence = song_naming("SONG.D20");
   write_file("sub/SONG.RCP", sequence);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_EQ(symlink("/dev/full", "SONG.RCP"), 0);
 
-  RunResult run = run_kavo({"sub/song"});
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kTitle) +

@@ -30,6 +30,25 @@ bool file_exists(const std::string& path);
 // Every regular file below folder (relative paths, sorted) with its content.
 std::map<std::string, Bytes> snapshot_folder(const std::string& folder);
 
+// While it lives, no file that this process (or a child it starts) writes may grow beyond
+// limit bytes: a write past it fails with EFBIG, SIGXFSZ being ignored, as a write to a full
+// disk fails. The test's inputs are written before it is made.
+struct ScopedFileSizeLimit {
+  explicit ScopedFileSizeLimit(unsigned long long limit);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  unsigned long long previous_soft;  // the limit before
+  void (*previous_handler)(int);     // the disposition of SIGXFSZ before
+};
+
+// Makes the folders of relative (components joined by "/") one below the other, entering
+// each, so that the whole may be longer than the system takes in one path; back in the
+// current folder afterwards. False when one cannot be made.
+bool make_deep_folders(const std::string& relative);
+// Writes bytes to the file relative (below deep folders, as above).
+void write_deep_file(const std::string& relative, const Bytes& bytes);
+
 struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error, byte for byte

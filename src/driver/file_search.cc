@@ -34,11 +34,19 @@ bool store_found(const HostFindData& data, FoundFileList* list) {
 
 }  // namespace
 
-int find_files(const char* pattern, int /*attribute*/, FoundFileList* list) {
+int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, const char* folder) {
   // The host finds ordinary files only, which is all the program asks for.
+  char searched[kNameSize];
+  const char* search_pattern = pattern;
+  if (folder != nullptr) {
+    char component[kNameSize];
+    last_component(pattern, component);
+    if (format_text(searched, sizeof searched, "%s%s", folder, component))
+      search_pattern = searched;
+  }
   int count = 0;
   HostFindData data;
-  for (bool found = host_find_first(pattern, &data); found; found = host_find_next(&data)) {
+  for (bool found = host_find_first(search_pattern, &data); found; found = host_find_next(&data)) {
     if (!store_found(data, list)) {
       data.error = ENOMEM;
       break;

@@ -178,8 +178,10 @@ int posix_stat_at(int at, const std::string& name, struct stat* status) {
 // ---- Folders held for a batch ----
 
 int posix_held_folder(const std::string& folder) {
+  if (held_folders().empty()) return -1;
+  const std::string text = folder_text(folder);
   for (const HeldFolder& held : held_folders()) {
-    if (held.given == folder || held.resolved == folder) return held.handle;
+    if (held.given == text || held.resolved == text) return held.handle;
   }
   return -1;
 }

@@ -151,23 +151,6 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b) {
   return absolute_a == absolute_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
 }
 
-HostSameFile host_compare_to_stream(const char* path, const HostStream* stream,
-                                    const char* open_path) {
-  const HostFileFacts* open = host_stream_facts(stream);
-  if (!open->known) return host_compare_files(path, open_path);
-  struct stat status;
-  const PathState state = stat_resolved(path, &status);
-  if (state == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
-  if (state == PATH_EXISTS) {
-    const bool same = static_cast<std::uint64_t>(status.st_dev) == open->device &&
-                      static_cast<std::uint64_t>(status.st_ino) == open->inode;
-    return same ? HOST_FILES_SAME : HOST_FILES_DIFFER;
-  }
-  // Missing in every case of its letters: no file, unless its text leads elsewhere.
-  if (plain_path(path)) return HOST_FILES_DIFFER;
-  return host_compare_files(path, open_path);
-}
-
 bool host_same_file(const char* path_a, const char* path_b) {
   return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;
 }

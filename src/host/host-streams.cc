@@ -21,6 +21,7 @@ constexpr std::size_t kFirstReadUnit = 4096;
 // Closed streams kept for reuse: a conversion holds at most four at a time (sequence in and
 // out, control file in and out).
 constexpr std::size_t kKeptStreams = 4;
+constexpr long long kUnknownLength = -1;
 // The most that one copy inside the system is asked to move: within what one call can do.
 constexpr long long kLargestTransfer = 1LL << 30;
 // The bytes of one read and one write where the system does not copy itself.
@@ -36,6 +37,7 @@ constexpr int kNoByte = -1;
 // written (pending), never both.
 struct HostStream {
   HostSystemFile file = kHostNoFile;
+  HostFileIdentity identity;  // of the file opened
   bool readable = false;
   bool writable = false;
   bool text = false;
@@ -45,10 +47,10 @@ struct HostStream {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t pending = 0;
-  long long file_offset = 0;       // the position of the file, where the bytes read ahead end
-  HostFileFacts facts;             // the file's length and identity at its open, when known
-  bool filled = false;             // the buffer has been filled from the file once
-  HostStream* previous = nullptr;  // the chain of open streams, closed at the exit
+  long long file_offset = 0;          // the position of the file, where the bytes read ahead end
+  long long length = kUnknownLength;  // the file's length at its open, when known
+  bool filled = false;                // the buffer has been filled from the file once
+  HostStream* previous = nullptr;     // the chain of open streams, closed at the exit
   HostStream* next = nullptr;
   unsigned char buffer[kStreamBufferSize];
 };
@@ -73,7 +75,8 @@ HostStream* take_stream() {
     stream->text_ended = false;
     stream->begin = stream->end = stream->pending = 0;
     stream->file_offset = 0;
-    stream->facts = HostFileFacts();
+    stream->identity = HostFileIdentity();
+    stream->length = kUnknownLength;
     stream->filled = false;
     stream->previous = stream->next = nullptr;
     return stream;
@@ -134,7 +137,7 @@ bool drop_read_ahead(HostStream* stream) {
 bool refill(HostStream* stream, std::size_t wanted) {
   if (stream->pending > 0 && !write_out(stream)) return false;
   std::size_t ask = kStreamBufferSize;
-  if (!stream->filled && stream->facts.length > static_cast<long long>(kStreamBufferSize) &&
+  if (!stream->filled && stream->length > static_cast<long long>(kStreamBufferSize) &&
       wanted < kStreamBufferSize) {
     ask = (wanted + kFirstReadUnit - 1) / kFirstReadUnit * kFirstReadUnit;
     if (ask == 0) ask = kFirstReadUnit;
@@ -200,30 +203,12 @@ void host_exit(int status) {
   std::exit(status);
 }
 
-HostStreamPtr host_stream_open(const char* path, const char* mode) {
-  const std::string how(mode);
-  HostSystemFile file;
-  HostFileFacts facts;
-  bool readable = true;
-  bool writable = false;
-  bool text = false;
-  if (how == "rb" || how == "rt") {
-    file = host_system_open(path, HOST_ACCESS_READ, &facts);
-    text = how == "rt";
-  } else if (how == "r+b") {
-    file = host_system_open(path, HOST_ACCESS_READ_WRITE, &facts);
-    writable = true;
-  } else if (how == "wb") {
-    file = host_system_create(path, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE);
-    readable = false;
-    writable = true;
-  } else if (how == "w+b") {
-    file = host_system_create(path, HOST_ACCESS_READ_WRITE, HOST_CREATE_TRUNCATE);
-    writable = true;
-  } else {
-    errno = EINVAL;
-    return nullptr;
-  }
+namespace {
+
+// A stream over a file just opened; null (the file closed, errno ENOMEM) when there is no
+// memory for it.
+HostStreamPtr wrap_stream(HostSystemFile file, const HostFileIdentity& identity, bool readable,
+                          bool writable, bool text, long long length = kUnknownLength) {
   if (file == kHostNoFile) return nullptr;
   HostStream* block = take_stream();
   if (block == nullptr) {
@@ -233,14 +218,70 @@ HostStreamPtr host_stream_open(const char* path, const char* mode) {
   }
   HostStreamPtr stream(block);
   stream->file = file;
+  stream->identity = identity;
   stream->readable = readable;
   stream->writable = writable;
   stream->text = text;
-  stream->facts = facts;
+  stream->length = length;
   stream->next = open_streams;
   if (open_streams != nullptr) open_streams->previous = stream.get();
   open_streams = stream.get();
   return stream;
+}
+
+}  // namespace
+
+HostStreamPtr host_stream_open(const char* path, const char* mode) {
+  std::string folder;
+  std::string name;
+  if (!host_split_path(path, &folder, &name)) return nullptr;
+  return host_stream_open_in(folder.c_str(), name.c_str(), mode);
+}
+
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode) {
+  const std::string how(mode);
+  HostFileIdentity identity;
+  long long length = kUnknownLength;
+  const HostOutputRules no_rules;
+  bool is_input = false;
+  if (how == "rb" || how == "rt") {
+    // A text is read from start to end and may come from a pipe; a binary file is
+    // positioned, which only a regular file allows.
+    const HostInputKind kind = how == "rt" ? HOST_INPUT_REGULAR_OR_PIPE : HOST_INPUT_REGULAR;
+    // Opened first: the length is passed on by value.
+    const HostSystemFile file =
+        host_system_open(folder, name, HOST_ACCESS_READ, kind, &identity, &length);
+    return wrap_stream(file, identity, true, false, how == "rt", length);
+  }
+  if (how == "r+b") {
+    const HostSystemFile file = host_system_open(folder, name, HOST_ACCESS_READ_WRITE,
+                                                 HOST_INPUT_REGULAR, &identity, &length);
+    return wrap_stream(file, identity, true, true, false, length);
+  }
+  if (how == "wb" || how == "w+b") {
+    const bool readable = how == "w+b";
+    const HostAccess access = readable ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+    return wrap_stream(
+        host_system_create(folder, name, access, HOST_CREATE_TRUNCATE, no_rules, &is_input),
+        identity, readable, true, false);
+  }
+  errno = EINVAL;
+  return nullptr;
+}
+
+HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
+                                      bool* is_input) {
+  HostOutputRules rules;
+  rules.input = &input->identity;
+  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
+  rules.once = use != HOST_OUTPUT_CONTROL;
+  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  // A sequence is read and written ("w+b" or, in place, "r+b"); a control file written.
+  const bool sequence = use != HOST_OUTPUT_CONTROL;
+  const HostAccess access = sequence ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+  const HostSystemFile file =
+      host_system_create("", name, access, HOST_CREATE_TRUNCATE, rules, is_input);
+  return wrap_stream(file, HostFileIdentity(), sequence, true, false);
 }
 
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length) {
@@ -331,8 +372,8 @@ bool host_stream_transfer(HostStream* input, HostStream* output) {
   bool by_system = !input->text && input->begin == input->end;
   while (by_system) {
     long long wanted = kLargestTransfer;
-    if (input->facts.known) {
-      wanted = std::min(wanted, input->facts.length - input->file_offset);
+    if (input->length != kUnknownLength) {
+      wanted = std::min(wanted, input->length - input->file_offset);
       if (wanted <= 0) return true;
     }
     const long long count = host_system_copy(input->file, output->file, wanted);
@@ -368,10 +409,6 @@ bool host_stream_gets(HostStream* stream, char* line, int limit) {
   }
   line[count] = '\0';
   return count > 0;
-}
-
-const HostFileFacts* host_stream_facts(const HostStream* stream) {
-  return &stream->facts;
 }
 
 bool host_stream_failed(const HostStream* stream) {

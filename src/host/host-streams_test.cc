@@ -290,32 +290,35 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
 
 TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   ScopedTempDir temp;
-  make_symlink("/dev/full", "full.bin");
+  HostStreamPtr stream;
+  {
+    // No file may grow, as on a full disk: every write fails with EFBIG.
+    ScopedFileSizeLimit no_room(0);
+    stream = host_stream_open("full.bin", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
+    EXPECT_FALSE(host_stream_failed(stream.get()));
+    EXPECT_FALSE(host_stream_flush(stream.get()));
+    EXPECT_TRUE(host_stream_failed(stream.get()));
+    EXPECT_EQ(host_stream_write(stream.get(), "x", 1), 0u);
+    errno = 0;
+    EXPECT_FALSE(host_stream_close(stream));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(stream, nullptr);
 
-  HostStreamPtr stream = host_stream_open("full.bin", "wb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
-  EXPECT_FALSE(host_stream_failed(stream.get()));
-  EXPECT_FALSE(host_stream_flush(stream.get()));
-  EXPECT_TRUE(host_stream_failed(stream.get()));
-  EXPECT_EQ(host_stream_write(stream.get(), "x", 1), 0u);
-  errno = 0;
-  EXPECT_FALSE(host_stream_close(stream));
-  EXPECT_EQ(errno, ENOSPC);
-  EXPECT_EQ(stream, nullptr);
+    const std::string big(200000, 'b');
+    stream = host_stream_open("full.bin", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
+    EXPECT_FALSE(host_stream_close(stream));
 
-  const std::string big(200000, 'b');
-  stream = host_stream_open("full.bin", "wb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
-  EXPECT_FALSE(host_stream_close(stream));
-
-  HostHandlePtr handle = host_handle_create("FULL.BIN", HOST_CREATE_TRUNCATE);
-  ASSERT_NE(handle, nullptr);
-  errno = 0;
-  EXPECT_EQ(host_handle_write(handle.get(), "x", 1), -1);
-  EXPECT_EQ(errno, ENOSPC);
-  EXPECT_EQ(host_handle_close(handle), 0);
+    HostHandlePtr handle = host_handle_create("FULL.BIN", HOST_CREATE_TRUNCATE);
+    ASSERT_NE(handle, nullptr);
+    errno = 0;
+    EXPECT_EQ(host_handle_write(handle.get(), "x", 1), -1);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(host_handle_close(handle), 0);
+  }
 
   // A failing close is reported too, and the stream is released all the same.
   stream = host_stream_open("written.bin", "wb");

@@ -15,8 +15,11 @@
 #include <memory>
 #include <string>
 
-// Size of every buffer that holds a name or a path: 259 characters and the terminator.
-constexpr std::size_t kHostPathSize = 260;
+#include "util/path.h"
+
+// Size of every buffer that holds a name or a path, terminator included: the program's own
+// path buffers (kNameSize), as long as the system's paths.
+constexpr std::size_t kHostPathSize = kNameSize;
 
 // ---- Start ----
 
@@ -52,9 +55,37 @@ struct HostStreamCloser {
 };
 using HostStreamPtr = std::unique_ptr<HostStream, HostStreamCloser>;
 
-// Opens path with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on failure (errno set).
-// "rt" reads CR LF as one line end and ends the file at a Ctrl-Z byte.
+// Opens the file name of folder with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on
+// failure (errno set). The folder is in DOS terms ("" the current one); the name is one
+// component, used as it stands whatever bytes it holds: a "\" in it separates nothing. An
+// open never blocks. "rb" and "r+b" open a regular file only, "rt" a regular file or a pipe
+// (EISDIR for a folder, EINVAL for anything else); "rt" reads CR LF as one line end and ends
+// the file at a Ctrl-Z byte. "wb" and "w+b" write a regular file only, never through a
+// symbolic link (ELOOP), and never one with other names (EMLINK); it is emptied only then.
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode);
+// The same for a path, whose folder ends at its last "\" or "/".
 HostStreamPtr host_stream_open(const char* path, const char* mode);
+
+// What an output is made for.
+enum HostOutputUse {
+  // A sequence: the output may be its input itself, which is then opened as it stands (the
+  // in-place case, also through a symbolic link that leads to the input); a file that this
+  // run has opened as a sequence output for another input before, under whatever name, is
+  // refused (EEXIST).
+  HOST_OUTPUT_SEQUENCE,
+  // A sequence copied unchanged: as a sequence, but the input, when it is found, is left
+  // alone (nothing is copied onto itself) and so not counted as written.
+  HOST_OUTPUT_COPY,
+  // A control file: never its input (EBUSY); the same file may be written again.
+  HOST_OUTPUT_CONTROL,
+};
+// Opens name, one component, in the current folder as the output made from input: for
+// reading and writing (a sequence) or writing (a control file), with the rules of "w+b"
+// and those of use. Whether it is the input is decided by the identity of the opened files;
+// one that cannot be examined is refused. *is_input tells whether the input itself was
+// opened (left as it is); otherwise the file is new or has been emptied.
+HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
+                                      bool* is_input);
 // Reads up to length bytes; fewer at the end of the file or on an error.
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length);
 // Writes length bytes; the count written is less when a write to the system failed.
@@ -90,10 +121,18 @@ enum HostCreate {
   HOST_CREATE_TRUNCATE,   // create when missing, empty when present
 };
 
-// Opens path for reading only; null on failure with errno set.
+// Opens the regular file name of folder (as host_stream_open_in does) for reading only; null
+// on failure with errno set.
+HostHandlePtr host_handle_open_read_in(const char* folder, const char* name);
+// The same for a path.
 HostHandlePtr host_handle_open_read(const char* path);
-// Opens path for writing only, created with read and write permission; null on failure.
+// Opens path for writing only, created with read and write permission, with the checks of
+// "wb"; null on failure.
 HostHandlePtr host_handle_create(const char* path, HostCreate how);
+// Opens name of folder for writing only as the output made from input, as
+// host_stream_open_output does.
+HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
+                                      HostOutputUse use, bool* is_input);
 // Reads up to length bytes; the count, 0 at the end, -1 on failure with errno set.
 long host_handle_read(HostHandle* handle, void* buffer, std::size_t length);
 // Writes up to length bytes; the count stored, -1 on failure with errno set.
@@ -137,10 +176,6 @@ enum HostSameFile {
 // Whether both paths name the same file: by device and inode when both exist, otherwise
 // by their absolute forms.
 HostSameFile host_compare_files(const char* path_a, const char* path_b);
-// Whether path names the file open in stream, which was opened from open_path: by device
-// and inode, the open file's own, where path exists; otherwise as host_compare_files does.
-HostSameFile host_compare_to_stream(const char* path, const HostStream* stream,
-                                    const char* open_path);
 // The same as a yes or no, where a doubt counts as the same file: a caller that would
 // empty or overwrite the one then leaves the other alone.
 bool host_same_file(const char* path_a, const char* path_b);

@@ -288,7 +288,7 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
   EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kTitle) + not_mt32("in/SONG.RCP") +
-                cannot_write("SONG.RCP"),
+                cannot_open("SONG.RCP"),
             out);
   EXPECT_EQ(2, error_count);
 }
@@ -370,8 +370,8 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
 }
 
 TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressLine) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
   // A small song fails when the output is closed, a large one already while it is copied.
+  // No file may grow, as on a full disk: the control file fails too.
   SongSpec large;
   large.track_body_bytes = 65000;
   for (const Bytes& song : {song_naming("SONG.CM6", 36), make_sequence(large)}) {
@@ -381,14 +381,16 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     make_folder("in");
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(2));
-    ASSERT_EQ(0, symlink("/dev/full", "SONG.RCP"));
+    {
+      ScopedFileSizeLimit no_room(0);
+      EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    }
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
-
-    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") + track_line() +
+    EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kTitle) + control_line("SONG") +
+                  cannot_write("SONG.110") + cannot_write("SONG.110") + track_line() +
                   cannot_write("SONG.RCP"),
               out);
-    EXPECT_EQ(1, error_count);
+    EXPECT_EQ(3, error_count);
   }
 }
 
@@ -463,11 +465,11 @@ TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
 TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   ScopedTempDir temp;
   // A sequence that exists but whose path is longer than a path buffer is not opened.
-  const std::string outer(200, 'd');
-  const std::string overlong = outer + "/" + std::string(100, 'e') + "/SONG.RCP";
-  make_folder(outer);
-  make_folder(outer + "/" + std::string(100, 'e'));
-  write_file(overlong, song_naming("SONG.CM6"));
+  std::string folders;
+  while (folders.size() < kNameSize) folders += std::string(200, 'd') + "/";
+  const std::string overlong = folders + "SONG.RCP";
+  ASSERT_TRUE(make_deep_folders(folders.substr(0, folders.size() - 1)));
+  write_deep_file(overlong, song_naming("SONG.CM6"));
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
     next_case();
@@ -476,7 +478,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
     EXPECT_EQ(std::string(kRed) + kNormal, err);
     EXPECT_EQ(1, error_count);
   }
-  EXPECT_EQ(1u, snapshot_folder(temp.path).size());
+  EXPECT_FALSE(file_exists("SONG.RCP"));
 }
 
 TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened) {
