@@ -116,8 +116,10 @@ HostFileIdentity identity_of(const struct stat& status) {
 }
 
 // Clears O_NONBLOCK, which the open set so that it could not block (on a FIFO), and which
-// reads and writes are not to have. No other status flag is set by these opens.
-bool clear_nonblocking(int fd) {
+// reads and writes are not to have. No other status flag is set by these opens. On a regular
+// file the flag changes nothing, so it is left there and the call spared.
+bool clear_nonblocking(int fd, const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return true;
   if (host_fault_point()) return false;
   return ::fcntl(fd, F_SETFL, 0) == 0;
 }
@@ -183,7 +185,7 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
                !(kind == HOST_INPUT_REGULAR_OR_PIPE && S_ISFIFO(status.st_mode))) {
       // A device or a FIFO where a file is wanted might never end, or block the reads.
       failure = kHostNotRegular;
-    } else if (!clear_nonblocking(fd)) {
+    } else if (!clear_nonblocking(fd, status)) {
       failure = errno;
     }
     if (failure != 0) {
@@ -248,7 +250,7 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       } else if (!input && how == HOST_CREATE_TRUNCATE && status.st_size > 0 &&
                  !checked_truncate(fd)) {
         failure = errno;
-      } else if (!clear_nonblocking(fd)) {
+      } else if (!clear_nonblocking(fd, status)) {
         failure = errno;
       } else if (once && !host_record_output(found, *rules.input)) {
         failure = errno;
