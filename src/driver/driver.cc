@@ -119,9 +119,8 @@ void process_file_name(const char* file_name, RunMode mode) {
   host_end_batch();
 }
 
-}  // namespace
-
-void run_kavo(int argc, char** argv) {
+// The whole run, from the banner to the exit.
+[[noreturn]] void run(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   // The banner is plain ASCII: it comes first, before any word about the environment.
   const bool version = options.mode == RUN_VERSION;
@@ -140,4 +139,28 @@ void run_kavo(int argc, char** argv) {
   }
   if (options.mode == RUN_CONVERT) write_text(HOST_STDOUT, own_text(finished_text));
   finish(exit_status());
+}
+
+// Ends a run that an exception has cut short (no memory left where no step of the program
+// expected it): what the console holds is written out, and the run is told as failed, like
+// a standard output that could not be written.
+[[noreturn]] void give_up() {
+  host_console_flush();
+  set_color(COLOR_RED);
+  host_console_printf(HOST_STDERR, own_text(diagnostic_message(DIAG_CANNOT_WRITE)), "stdout");
+  set_color(COLOR_NORMAL);
+  const int status = exit_status();
+  host_exit(status == 0 ? 1 : status);
+}
+
+}  // namespace
+
+void run_kavo(int argc, char** argv) {
+  // No exception leaves the program: an abort would lose the console's text and every
+  // stream's buffer.
+  try {
+    run(argc, argv);
+  } catch (...) {
+    give_up();
+  }
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/diagnostics.h"
 #include "util/ascii.h"
@@ -28,7 +29,11 @@ bool store_found(const HostFindData& data, FoundFileList* list) {
   std::memcpy(name, data.name, name_bytes);
   found->name = name;
   found->size = clamp_size(data.size);
-  list->push_back(std::move(found));
+  try {
+    list->push_back(std::move(found));
+  } catch (const std::bad_alloc&) {
+    return false;  // the record is released with found
+  }
   return true;
 }
 

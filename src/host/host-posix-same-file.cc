@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -112,11 +113,18 @@ bool plain_path(const char* path) {
   }
 }
 
+HostSameFile compare_files(const char* path_a, const char* path_b);
+
 }  // namespace
 
 int host_absolute_path(const char* path, char* absolute) {
   std::string result;
-  const int error = absolute_form(path, &result);
+  int error;
+  try {
+    error = absolute_form(path, &result);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
   if (error != 0) return error;
   if (result.size() >= kHostPathSize) return ENAMETOOLONG;
   std::memcpy(absolute, result.c_str(), result.size() + 1);
@@ -124,6 +132,17 @@ int host_absolute_path(const char* path, char* absolute) {
 }
 
 HostSameFile host_compare_files(const char* path_a, const char* path_b) {
+  try {
+    return compare_files(path_a, path_b);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return HOST_FILES_UNKNOWN;
+  }
+}
+
+namespace {
+
+HostSameFile compare_files(const char* path_a, const char* path_b) {
   struct stat status_a;
   struct stat status_b;
   const PathState state_a = stat_resolved(path_a, &status_a);
@@ -150,6 +169,8 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b) {
   }
   return absolute_a == absolute_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
 }
+
+}  // namespace
 
 bool host_same_file(const char* path_a, const char* path_b) {
   return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;

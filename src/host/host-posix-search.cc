@@ -31,6 +31,8 @@ bool end_search(HostFindData* data, int error) {
   return false;
 }
 
+bool start_search(const char* pattern, HostFindData* data);
+
 // Moves to the next match that is a regular file and fills data; false when none is left.
 bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
@@ -58,6 +60,26 @@ bool advance_search(HostFindData* data) {
 }  // namespace
 
 bool host_find_first(const char* pattern, HostFindData* data) {
+  // A search that runs out of memory (a folder of very many names) is cut short like one
+  // that cannot read its folder: what was found before still counts.
+  try {
+    return start_search(pattern, data);
+  } catch (const std::bad_alloc&) {
+    return end_search(data, ENOMEM);
+  }
+}
+
+bool host_find_next(HostFindData* data) {
+  try {
+    return advance_search(data);
+  } catch (const std::bad_alloc&) {
+    return end_search(data, ENOMEM);
+  }
+}
+
+namespace {
+
+bool start_search(const char* pattern, HostFindData* data) {
   data->state.reset();
   std::string folder;
   std::string last;
@@ -86,6 +108,4 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   return advance_search(data);
 }
 
-bool host_find_next(HostFindData* data) {
-  return advance_search(data);
-}
+}  // namespace
