@@ -97,6 +97,8 @@ void process_file_name(const char* file_name, RunMode mode) {
   if (converting) {
     host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
   }
+  // The folder of the pattern and the current one are found once for the whole batch.
+  if (searchable) host_begin_batch(folder);
   FoundFileList found_files;
   int count = search(pattern, folder, searchable, &found_files);
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
@@ -113,6 +115,7 @@ void process_file_name(const char* file_name, RunMode mode) {
     }
     found.reset();
   }
+  host_end_batch();
 }
 
 // The whole run, from the banner to the exit.

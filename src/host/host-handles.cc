@@ -103,6 +103,10 @@ bool host_handle_at_end(HostHandle* handle) {
   return length < 0 || position >= length;
 }
 
+long long host_handle_copy(HostHandle* source, HostHandle* target, long long length) {
+  return host_system_copy(source->file, target->file, length);
+}
+
 int host_handle_close(HostHandlePtr& handle) {
   HostHandle* released = handle.release();
   if (released == nullptr) return EBADF;

@@ -24,12 +24,13 @@ int descriptor(HostSystemFile file) {
   return static_cast<int>(file);
 }
 
-int checked_open(const std::string& path, int flags) {
+// Opens name relative to the folder handle at (AT_FDCWD: a path from the current folder).
+int checked_open(int at, const std::string& name, int flags) {
   constexpr mode_t kCreateMode = 0666;  // read and write for all, less the umask
   if (host_fault_point()) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
+    fd = ::openat(at, name.c_str(), flags | O_CLOEXEC, kCreateMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -50,6 +51,7 @@ int access_flags(HostAccess access) {
 // in any case, the resolved folder and its key, so that a file made there can be noted in the
 // folder's listing.
 struct Location {
+  int at = AT_FDCWD;  // the handle of a held folder, path then the name in it
   std::string path;
   std::string folder;
   PosixFolderKey key{};
@@ -71,6 +73,21 @@ bool is_one_component(const char* name) {
 int locate(const char* folder, const char* name, Location* where) {
   if (!is_one_component(name)) return ENOENT;
   const std::string given_folder = posix_path(folder);
+  const int held = posix_held_folder(given_folder);
+  if (held >= 0) {
+    // A folder held for the batch: its listing, checked by one call on its handle, tells at
+    // once whether the name or a case variant of it is there.
+    int error = 0;
+    const PosixFolderListing* listing = posix_folder_listing(given_folder, &where->key, &error);
+    if (listing == nullptr) return error;
+    const std::string* variant = posix_find_variant(*listing, name);
+    where->at = held;
+    where->folder = given_folder;
+    where->listed = true;
+    where->exists = variant != nullptr;
+    where->path = variant != nullptr ? *variant : std::string(name);
+    return 0;
+  }
   std::string given = given_folder;
   posix_append_component(&given, name);
   struct stat status;
@@ -99,8 +116,10 @@ HostFileIdentity identity_of(const struct stat& status) {
 }
 
 // Clears O_NONBLOCK, which the open set so that it could not block (on a FIFO), and which
-// reads and writes are not to have. No other status flag is set by these opens.
-bool clear_nonblocking(int fd) {
+// reads and writes are not to have. No other status flag is set by these opens. On a regular
+// file the flag changes nothing, so it is left there and the call spared.
+bool clear_nonblocking(int fd, const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return true;
   if (host_fault_point()) return false;
   return ::fcntl(fd, F_SETFL, 0) == 0;
 }
@@ -117,9 +136,10 @@ bool checked_truncate(int fd) {
 // Opens what the symbolic link at path leads to, only when that is the regular file input:
 // nothing else is opened through a link, so no device is ever opened by it. -1 with errno
 // ELOOP when the link leads elsewhere or nowhere.
-int open_link_to(const std::string& path, HostAccess access, const HostFileIdentity& input) {
+int open_link_to(int at, const std::string& path, HostAccess access,
+                 const HostFileIdentity& input) {
   struct stat target;
-  if (posix_stat(path, &target) != 0) {
+  if (posix_stat_at(at, path, &target) != 0) {
     if (posix_is_missing(errno)) errno = ELOOP;
     return -1;
   }
@@ -127,21 +147,32 @@ int open_link_to(const std::string& path, HostAccess access, const HostFileIdent
     errno = ELOOP;
     return -1;
   }
-  return checked_open(path, access_flags(access) | O_NONBLOCK);
+  return checked_open(at, path, access_flags(access) | O_NONBLOCK);
 }
 
 }  // namespace
 
 HostSystemFile host_system_open(const char* folder, const char* name, HostAccess access,
-                                HostInputKind kind, HostFileIdentity* identity) {
+                                HostInputKind kind, HostFileIdentity* identity, long long* length) {
   try {
-    Location where;
-    const int error = locate(folder, name, &where);
-    if (error != 0) {
-      errno = error;
-      return kHostNoFile;
+    const int flags = access_flags(access) | O_NONBLOCK;
+    // In a held folder the name as it stands is tried first: it costs one call when it is
+    // there, which is the common case; the listing is looked at only when it is not.
+    const int held = is_one_component(name) ? posix_held_folder(posix_path(folder)) : -1;
+    int fd = held >= 0 ? checked_open(held, name, flags) : -1;
+    if (fd < 0 && (held < 0 || posix_is_missing(errno))) {
+      Location where;
+      const int error = locate(folder, name, &where);
+      if (error != 0) {
+        errno = error;
+        return kHostNoFile;
+      }
+      if (held >= 0 && (!where.exists || where.path == name)) {
+        errno = ENOENT;
+        return kHostNoFile;
+      }
+      fd = checked_open(where.at, where.path, flags);
     }
-    const int fd = checked_open(where.path, access_flags(access) | O_NONBLOCK);
     if (fd < 0) return kHostNoFile;
     struct stat status;
     int failure = 0;
@@ -154,7 +185,7 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
                !(kind == HOST_INPUT_REGULAR_OR_PIPE && S_ISFIFO(status.st_mode))) {
       // A device or a FIFO where a file is wanted might never end, or block the reads.
       failure = kHostNotRegular;
-    } else if (!clear_nonblocking(fd)) {
+    } else if (!clear_nonblocking(fd, status)) {
       failure = errno;
     }
     if (failure != 0) {
@@ -163,6 +194,7 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
       return kHostNoFile;
     }
     *identity = identity_of(status);
+    if (length != nullptr) *length = static_cast<long long>(status.st_size);
     return fd;
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
@@ -184,11 +216,11 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     // keeps its content.
     const int flags = access_flags(access) | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
                       (how == HOST_CREATE_EXCLUSIVE ? O_EXCL : 0);
-    int fd = checked_open(where.path, flags);
+    int fd = checked_open(where.at, where.path, flags);
     bool through_link = false;
     if (fd < 0) {
       if (errno != ELOOP || rules.input == nullptr || !rules.input_allowed) return kHostNoFile;
-      fd = open_link_to(where.path, access, *rules.input);
+      fd = open_link_to(where.at, where.path, access, *rules.input);
       if (fd < 0) return kHostNoFile;
       through_link = true;
     }
@@ -218,7 +250,7 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       } else if (!input && how == HOST_CREATE_TRUNCATE && status.st_size > 0 &&
                  !checked_truncate(fd)) {
         failure = errno;
-      } else if (!clear_nonblocking(fd)) {
+      } else if (!clear_nonblocking(fd, status)) {
         failure = errno;
       } else if (once && !host_record_output(found, *rules.input)) {
         failure = errno;
@@ -269,6 +301,26 @@ long long host_system_length(HostSystemFile file) {
   if (host_fault_point()) return -1;
   if (::fstat(descriptor(file), &status) != 0) return -1;
   return static_cast<long long>(status.st_size);
+}
+
+long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length) {
+  // A refusal that holds for every file of the run: no such call, or files the system never
+  // copies between (other file systems, a kind it cannot copy). Other refusals (a file of
+  // another kind, such as a device) concern that file only.
+  static int refused_for_the_run = 0;
+  if (refused_for_the_run != 0) {
+    errno = refused_for_the_run;
+    return -1;
+  }
+  while (true) {
+    if (host_fault_point()) return -1;
+    const ssize_t count = ::copy_file_range(descriptor(from), nullptr, descriptor(to), nullptr,
+                                            static_cast<std::size_t>(length), 0);
+    if (count >= 0) return count;
+    if (errno == EINTR) continue;
+    if (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP) refused_for_the_run = errno;
+    return -1;
+  }
 }
 
 // The descriptor is released even when the close fails, as it is on Linux.

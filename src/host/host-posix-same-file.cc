@@ -1,4 +1,5 @@
 // Absolute paths and whether two paths name the same file, on POSIX systems.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,16 +81,20 @@ enum PathState { PATH_EXISTS, PATH_MISSING, PATH_UNKNOWN };
 // examined (errno set).
 PathState stat_resolved(const char* path, struct stat* status) {
   const std::string given = posix_path(path);
+  int at = AT_FDCWD;
   std::string resolved;
   bool found = false;
-  const int error = posix_resolve_path(given, &resolved, status, &found);
+  const int error = posix_resolve_place(given, &at, &resolved, status, &found);
   if (error != 0) {
     errno = error;
     return posix_is_missing(error) ? PATH_MISSING : PATH_UNKNOWN;
   }
   if (found) return PATH_EXISTS;
-  if (resolved == given) return PATH_MISSING;
-  if (posix_stat(resolved, status) == 0) return PATH_EXISTS;
+  std::string folder;
+  std::string last;
+  posix_split_last(given, &folder, &last);
+  if (resolved == (at == AT_FDCWD ? given : last)) return PATH_MISSING;
+  if (posix_stat_at(at, resolved, status) == 0) return PATH_EXISTS;
   return posix_is_missing(errno) ? PATH_MISSING : PATH_UNKNOWN;
 }
 

@@ -38,10 +38,12 @@ bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
   while (search != nullptr && search->next < search->names.size()) {
     const std::string& name = search->names[search->next++];
+    // In a held folder, the name relative to its handle.
+    const int held = posix_held_folder(search->folder);
     std::string path = search->folder.empty() ? std::string(".") : search->folder;
     posix_append_component(&path, name);
     struct stat status;
-    if (posix_stat(path, &status) != 0) {
+    if ((held >= 0 ? posix_stat_at(held, name, &status) : posix_stat(path, &status)) != 0) {
       // A name gone since the folder was read is no match; one that cannot be examined
       // might be a song, so the search ends with its error rather than pass it over.
       if (posix_is_missing(errno)) continue;
@@ -83,7 +85,9 @@ bool start_search(const char* pattern, HostFindData* data) {
   std::string last;
   posix_split_last(posix_path(pattern), &folder, &last);
   std::string resolved;
-  int error = posix_resolve_path(folder, &resolved);
+  // A held folder was resolved when it was taken.
+  int error = posix_held_folder(folder) >= 0 ? 0 : posix_resolve_path(folder, &resolved);
+  if (posix_held_folder(folder) >= 0) resolved = folder;
   // A folder that does not exist holds no match; one that cannot be read is a failure.
   if (error != 0) return end_search(data, posix_is_missing(error) ? 0 : error);
   PosixFolderKey key;

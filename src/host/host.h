@@ -94,6 +94,11 @@ std::size_t host_stream_write(HostStream* stream, const void* buffer, std::size_
 bool host_stream_flush(HostStream* stream);
 // Sets the position to offset bytes from the start; false on failure.
 bool host_stream_seek(HostStream* stream, long offset);
+// Moves every byte from the input's position to its end (its length at the open, when
+// known) onto the output at its position, inside the system where it can, else by read and
+// write; false when a read or a write failed, which marks its stream failed as its own read
+// or write would.
+bool host_stream_transfer(HostStream* input, HostStream* output);
 // Reads a line as fgets does: at most limit - 1 bytes, the line end kept when it fits.
 // False when no byte was left to read.
 bool host_stream_gets(HostStream* stream, char* line, int limit);
@@ -136,6 +141,10 @@ long host_handle_write(HostHandle* handle, const void* buffer, std::size_t lengt
 long long host_handle_length(HostHandle* handle);
 // Whether the position has reached the end of the file.
 bool host_handle_at_end(HostHandle* handle);
+// Copies up to length bytes from the source's position to the target's inside the system,
+// both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
+// they were) when the system does not or cannot, and read and write are to take over.
+long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
 // Closes the handle; 0, or the errno of the failing close. The pointer is released.
 int host_handle_close(HostHandlePtr& handle);
 
@@ -170,6 +179,18 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b);
 // The same as a yes or no, where a doubt counts as the same file: a caller that would
 // empty or overwrite the one then leaves the other alone.
 bool host_same_file(const char* path_a, const char* path_b);
+
+// ---- Batches ----
+
+// Holds the current folder and folder (as the program names it, "" for the current one)
+// open until host_end_batch. The files named in them are then opened, made and examined
+// relative to these handles: each folder's name is resolved once, and its cached listing is
+// checked through its handle. The files of a batch are those of the folders found at its
+// start, even when a folder is renamed meanwhile. A folder that cannot be held is found by
+// its name at every use, as outside a batch.
+void host_begin_batch(const char* folder);
+// Closes the folders of the batch.
+void host_end_batch();
 
 // ---- Directory search ----
 

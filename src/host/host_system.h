@@ -65,10 +65,11 @@ struct HostOutputRules {
 // Opens the existing file name of folder for reading (or reading and writing), never
 // blocking: folder in DOS terms ("" the current one), name one component as it stands, each
 // found whatever its case with the spelling given first. The file must be of kind (EISDIR for
-// a folder, kHostNotRegular for any other); *identity receives its identity. kHostNoFile on
-// failure.
+// a folder, kHostNotRegular for any other); *identity receives its identity and *length,
+// when given, its length. kHostNoFile on failure.
 HostSystemFile host_system_open(const char* folder, const char* name, HostAccess access,
-                                HostInputKind kind, HostFileIdentity* identity);
+                                HostInputKind kind, HostFileIdentity* identity,
+                                long long* length = nullptr);
 // Opens name of folder for writing (access HOST_ACCESS_WRITE or HOST_ACCESS_READ_WRITE),
 // never blocking and never through a symbolic link: a new file is made with read and write
 // permission, an existing one must be a regular file with no other name (kHostOtherLinks),
@@ -89,6 +90,12 @@ long host_system_write(HostSystemFile file, const void* buffer, std::size_t leng
 long long host_system_seek(HostSystemFile file, long long offset, HostSeekFrom from);
 // Length of the file in bytes; -1 on failure.
 long long host_system_length(HostSystemFile file);
+// Copies up to length bytes from the position of from to the position of to without passing
+// them through the process, both positions moved on: the count, 0 at the end of from, -1 on
+// failure. A failure leaves both positions as they were, so read and write can take over;
+// where the system cannot copy at all (no such call, other file systems), it says so once
+// and later calls fail at once, without a call of the system.
+long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length);
 // Closes the file: 0 or the errno of the failing close. The file is released in every case,
 // an injected failure included.
 int host_system_close(HostSystemFile file);

@@ -66,27 +66,36 @@ int copy_file_in(const char* source_folder, const char* source_name, const char*
 
   long long length = host_handle_length(source.get());
   if (length < 0) return errno;
-  std::size_t chunk = length < static_cast<long long>(kLargestCopyChunk)
-                          ? static_cast<std::size_t>(length)
-                          : kLargestCopyChunk;
-  HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
-  if (!buffer) {
-    chunk = host_largest_free_block(chunk);
-    if (chunk == 0) return ENOMEM;
-    buffer.reset(static_cast<unsigned char*>(host_allocate(chunk)));
-    if (!buffer) return ENOMEM;
-  }
-
   // The end is told by the length: an end-of-file test that fails would end the copy short
   // without an error.
   long long copied = 0;
+  // The system copies the bytes itself where it can. Where it refuses, or fails, read and
+  // write take over from where it stopped; a failure that lasts fails them too, with its
+  // errno.
   while (copied < length) {
-    long got = host_handle_read(source.get(), buffer.get(), chunk);
-    if (got < 0) return errno;
-    if (got == 0) break;  // the source shrank while it was copied
-    const int error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
-    if (error != 0) return error;
-    copied += got;
+    long long moved = host_handle_copy(source.get(), target.get(), length - copied);
+    if (moved <= 0) break;
+    copied += moved;
+  }
+  if (copied < length) {
+    std::size_t chunk = length - copied < static_cast<long long>(kLargestCopyChunk)
+                            ? static_cast<std::size_t>(length - copied)
+                            : kLargestCopyChunk;
+    HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
+    if (!buffer) {
+      chunk = host_largest_free_block(chunk);
+      if (chunk == 0) return ENOMEM;
+      buffer.reset(static_cast<unsigned char*>(host_allocate(chunk)));
+      if (!buffer) return ENOMEM;
+    }
+    while (copied < length) {
+      long got = host_handle_read(source.get(), buffer.get(), chunk);
+      if (got < 0) return errno;
+      if (got == 0) break;  // the source shrank while it was copied
+      const int error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
+      if (error != 0) return error;
+      copied += got;
+    }
   }
 
   host_handle_close(source);

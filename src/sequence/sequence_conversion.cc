@@ -13,7 +13,6 @@
 #include "sequence/file_copy.h"
 #include "sequence/sequence_header.h"
 #include "util/ascii.h"
-#include "util/coding.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -24,8 +23,6 @@ constexpr std::size_t kExtensionCompared = 3;
 constexpr char kMt32Extension[] = "CM6";
 // Base name of the control file of a song that names none.
 constexpr char kDefaultBaseName[] = "MT32";
-// The bytes moved by one read and one write of the track copy.
-constexpr std::size_t kCopyRunSize = 4096;
 
 // Whether the first three characters of extension are wanted; a shorter one never is.
 bool extension_is(const char* extension, const char* wanted) {
@@ -35,36 +32,6 @@ bool extension_is(const char* extension, const char* wanted) {
     if (ascii_upper(have) != ascii_upper(static_cast<unsigned char>(wanted[i]))) return false;
   }
   return true;
-}
-
-// Moves up to length bytes from input to output, only what was read; false once the input
-// has ended.
-bool move_bytes(HostStream* input, HostStream* output, std::size_t length) {
-  unsigned char run[kCopyRunSize];
-  while (length > 0) {
-    std::size_t wanted = length < kCopyRunSize ? length : kCopyRunSize;
-    std::size_t got = host_stream_read(input, run, wanted);
-    host_stream_write(output, run, got);
-    if (got < wanted) return false;
-    length -= got;
-  }
-  return true;
-}
-
-// Copies one track block: its size, its word, and whole 4-byte units until size - 4 bytes
-// are covered (up to 3 bytes past the block when the size is no multiple of 4). False once
-// the input has ended.
-bool copy_track_block(HostStream* input, HostStream* output) {
-  unsigned char size_bytes[kTrackSizeBytes];
-  std::size_t got = host_stream_read(input, size_bytes, kTrackSizeBytes);
-  host_stream_write(output, size_bytes, got);
-  if (got < kTrackSizeBytes) return false;
-  std::size_t size = decode_fixed16(size_bytes);
-  if (!move_bytes(input, output, kTrackWordBytes)) return false;
-  constexpr std::size_t kBlockHead = kTrackSizeBytes + kTrackWordBytes;
-  std::size_t body = size > kBlockHead ? size - kBlockHead : 0;
-  std::size_t units = (body + kTrackUnitBytes - 1) / kTrackUnitBytes;
-  return move_bytes(input, output, units * kTrackUnitBytes);
 }
 
 // Copies an unchanged sequence for the codes 4 and 6, and reports a failed copy; returns the
@@ -215,18 +182,19 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   if (in_place) report(output_name, DIAG_OVERWRITE);
 
   host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
-  bool more = host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
+  // The track blocks, taken one after the other as their sizes say, cover the input from the
+  // header on (a walk that runs past the end stops there), and whatever follows the last one
+  // is kept: the output is the header and every byte of the input after it. In place, those
+  // bytes already stand where they belong, so the header is all that is written. The
+  // progress line is the same either way.
   const char* track_label = own_text(track_label_text);
   host_console_write(HOST_STDOUT, track_label, std::strlen(track_label));
   const char* track_number = own_text(track_number_format);
   for (int track = 1; track <= kTrackCount; ++track) {
     host_console_printf(HOST_STDOUT, track_number, track);
-    if (more) more = copy_track_block(input.get(), output.get());
   }
-  // Whatever follows the last block is kept; in place it already stands where it belongs.
-  if (more && !in_place) {
-    while (move_bytes(input.get(), output.get(), kCopyRunSize)) {
-    }
+  if (!in_place && host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize))) {
+    host_stream_transfer(input.get(), output.get());
   }
   host_console_write(HOST_STDOUT, "\n", 1);
 

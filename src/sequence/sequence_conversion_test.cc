@@ -242,24 +242,27 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
   Bytes whole = song_naming("");
   for (std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{100}, std::size_t{460},
                              kSequenceHeaderSize - 1}) {
-    SCOPED_TRACE(length);
-    ScopedTempDir temp;
-    next_case();
-    make_folder("in");
-    Bytes song(whole.begin(), whole.begin() + length);
-    write_file("in/SONG.RCP", song);
-    write_file("in/MT32.CM6", make_control_image(13));
+    for (bool in_place : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (in_place ? " in place" : " elsewhere"));
+      ScopedTempDir temp;
+      next_case();
+      const std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
+      if (!in_place) make_folder("in");
+      Bytes song(whole.begin(), whole.begin() + length);
+      write_file(input, song);
+      write_file(in_place ? "MT32.CM6" : "in/MT32.CM6", make_control_image(13));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
 
-    Bytes padded = renamed(song, "MT32.110");
-    std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
-    title = title.substr(0, kTitleSize);
-    EXPECT_EQ(message(DIAG_SHORT_FILE, "in/SONG.RCP") + file_block("in/SONG.RCP", "", title) +
-                  control_line("MT32") + track_line(),
-              out);
-    EXPECT_EQ(1, error_count);
-    EXPECT_EQ(padded, read_file("SONG.RCP"));
+      Bytes padded = renamed(song, "MT32.110");
+      std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
+      title = title.substr(0, kTitleSize);
+      EXPECT_EQ(message(DIAG_SHORT_FILE, input) + file_block(input, "", title) + control_line("MT32") +
+                    (in_place ? message(DIAG_OVERWRITE, "SONG.RCP") : "") + track_line(),
+                out);
+      EXPECT_EQ(1, error_count);
+      EXPECT_EQ(padded, read_file("SONG.RCP"));
+    }
   }
 }
 
