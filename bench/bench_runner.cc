@@ -1,6 +1,7 @@
 // The batch benchmark: converts whole folders of generated songs with kavo and copies the
 // same input files with cp, side by side, at several batch sizes, and prints the table of
-// songs per second, MB per second, the ratio to cp and the peak resident memory.
+// songs per second, MB per second, the ratio to cp, the system calls per song and the peak
+// resident memory.
 //
 //   bench_runner --kavo PATH --maker PATH --work FOLDER [--sizes 1000,4000,16000] [--reps 7]
 //                [--memory-songs 100] [--timeout 600] [--baseline PATH]
@@ -14,7 +15,8 @@
 // reads warm. Standard output and standard error of each run go to a log file beside the
 // songs, never to a terminal. A run that takes longer than --timeout seconds is stopped, and
 // its case is not run again at that size. With --baseline, a second kavo binary (an older
-// build, say) runs the same conversions in the same rounds.
+// build, say) runs the same conversions in the same rounds. After the rounds, every case runs
+// once more under strace -c -f (not timed), which counts its system calls.
 //
 // Like the test helpers, this tool uses the system directly: it measures the program as a
 // user runs it, from outside.
@@ -42,10 +44,12 @@ namespace {
 
 // ---- What is measured ----
 
-// The targets: a batch within this factor of the time of cp, the time per song at the
+// The targets: a batch from another folder within this factor of the time of cp, a batch in
+// place within the second, no more system calls per song than cp, the time per song at the
 // largest batch within this factor of that at the smallest, and the peak resident memory
 // at the largest batch below this bound.
-constexpr double kTargetRatioToCopy = 1.3;
+constexpr double kTargetRatioToCopy = 1.1;
+constexpr double kTargetInPlaceRatio = 0.3;
 constexpr double kTargetGrowth = 1.2;
 constexpr long kTargetPeakKib = 8 * 1024;
 // Peak memory that songs of two sizes may differ by and still count as independent of the
@@ -100,6 +104,7 @@ struct Row {
   double spread = 0;  // (slowest - fastest) / median
   long peak_kib = 0;
   bool timed_out = false;  // then median_seconds is the timeout: a bound, not a figure
+  long system_calls = -1;  // of the whole run under strace; -1 when not counted
 };
 
 std::string log_path;  // standard output and standard error of every run
@@ -288,6 +293,26 @@ bool measure_cases(const std::vector<Case>& cases, long songs, int reps, unsigne
   return true;
 }
 
+// The system calls of one run of a case, counted by strace -c -f; -1 when they cannot be.
+long count_system_calls(const Case& test, const std::string& work) {
+  const std::string summary = work + "/strace-summary";
+  std::vector<std::string> argv{"strace", "-c", "-f", "-o", summary, "--"};
+  argv.insert(argv.end(), test.argv.begin(), test.argv.end());
+  if (!prepare(test) || run(argv, test.cwd).status != 0) return -1;
+  // The last line: "100.00 SECONDS USECS/CALL CALLS [ERRORS] total".
+  std::ifstream file(summary);
+  std::string line;
+  std::string last;
+  while (std::getline(file, line)) {
+    if (line.find("total") != std::string::npos) last = line;
+  }
+  std::istringstream fields(last);
+  std::string percent, seconds, per_call;
+  long calls = -1;
+  fields >> percent >> seconds >> per_call >> calls;
+  return fields ? calls : -1;
+}
+
 // Makes count songs into folder (and their lower-case twins into lower_folder when given).
 bool make_corpus(const Options& options, long count, const std::string& folder,
                  const std::string& lower_folder, const std::string& sizes = "") {
@@ -304,14 +329,19 @@ bool make_corpus(const Options& options, long count, const std::string& folder,
   return run_quietly(argv);
 }
 
+double calls_per_song(const Row& row) {
+  return row.system_calls < 0 ? -1 : static_cast<double>(row.system_calls) / row.songs;
+}
+
 void print_row(const Row& row, double copy_seconds, long long input_bytes) {
   // A stopped run gives bounds: at least this long, at most this fast.
   const char* more = row.timed_out ? ">" : " ";
   const char* less = row.timed_out ? "<" : " ";
-  std::printf("%-20s %7ld %s%8.3f %s%9.0f %s%7.0f %s%7.2f %9.2f %7.1f%%\n", row.name.c_str(),
+  std::printf("%-20s %7ld %s%8.3f %s%9.0f %s%7.0f %s%7.2f %10.1f %9.2f %7.1f%%\n", row.name.c_str(),
               row.songs, more, row.median_seconds, less, row.songs / row.median_seconds, less,
               input_bytes / kBytesPerMb / row.median_seconds, more,
-              row.median_seconds / copy_seconds, row.peak_kib / kKibPerMib, row.spread * 100);
+              row.median_seconds / copy_seconds, calls_per_song(row), row.peak_kib / kKibPerMib,
+              row.spread * 100);
   std::fflush(stdout);
 }
 
@@ -348,6 +378,9 @@ bool measure_batch(const Options& options, long songs, std::vector<Row>* rows) {
   }
   const std::size_t first = rows->size();
   if (!measure_cases(cases, songs, options.reps, options.timeout_seconds, rows)) return false;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    (*rows)[first + c].system_calls = count_system_calls(cases[c], options.work);
+  }
   const double copy_seconds = (*rows)[first].median_seconds;
   for (std::size_t r = first; r < rows->size(); ++r) {
     print_row((*rows)[r], copy_seconds, corpus.bytes);
@@ -391,7 +424,9 @@ void print_targets(const Options& options, const std::vector<Row>& rows, long sm
                    long large_peak) {
   char line[256];
   std::printf("\nTargets\n");
-  for (const char* name : {"other-folder", "in-place"}) {
+  for (const char* name : {"other-folder", "case-mismatch", "in-place"}) {
+    const double target =
+        std::strcmp(name, "in-place") == 0 ? kTargetInPlaceRatio : kTargetRatioToCopy;
     double worst = 0;
     bool stopped = false;
     for (long songs : options.sizes) {
@@ -401,8 +436,22 @@ void print_targets(const Options& options, const std::vector<Row>& rows, long sm
       stopped = stopped || row->timed_out;
     }
     std::snprintf(line, sizeof line, "%s within %.1f x cp at every size (worst %s%.2f)", name,
-                  kTargetRatioToCopy, stopped ? ">" : "", worst);
-    print_verdict(!stopped && worst <= kTargetRatioToCopy, line);
+                  target, stopped ? ">" : "", worst);
+    print_verdict(!stopped && worst <= target, line);
+  }
+  for (const char* name : {"other-folder", "case-mismatch", "in-place"}) {
+    double worst = 0;
+    bool counted = true;
+    for (long songs : options.sizes) {
+      const Row* row = find_row(rows, name, songs);
+      const Row* copy = find_row(rows, "cp", songs);
+      counted = counted && row->system_calls >= 0 && copy->system_calls >= 0;
+      if (counted) worst = std::max(worst, calls_per_song(*row) - calls_per_song(*copy));
+    }
+    std::snprintf(line, sizeof line,
+                  "%s system calls per song at most those of cp at every size (worst %+.1f)", name,
+                  worst);
+    print_verdict(counted && worst <= 0, line);
   }
   const long smallest = options.sizes.front();
   const long largest = options.sizes.back();
@@ -529,10 +578,11 @@ int main(int argc, char** argv) {
   std::printf(
       "Median of %d rounds after a warm-up, every case in turn, warm page cache, sync before\n"
       "each run; every output to a log file. cp is one 'cp -R IN/. OUT' of all input files.\n"
-      "MB/s counts input bytes (sequences and control files); each case writes as many again.\n\n",
+      "MB/s counts input bytes (sequences and control files). calls/song: the system calls of\n"
+      "one more run under strace -c -f, divided by the songs.\n\n",
       options.reps);
-  std::printf("%-20s %7s %9s %10s %8s %8s %9s %8s\n", "case", "songs", "median s", "songs/s",
-              "MB/s", "x cp", "peak MiB", "spread");
+  std::printf("%-20s %7s %9s %10s %8s %8s %10s %9s %8s\n", "case", "songs", "median s", "songs/s",
+              "MB/s", "x cp", "calls/song", "peak MiB", "spread");
   std::vector<Row> rows;
   for (long songs : options.sizes) {
     if (!measure_batch(options, songs, &rows)) return 1;

@@ -89,6 +89,7 @@ void fuzz_fail(const char* what) {
 
 void fuzz_reset_program() {
   host_inject_fault(0, 0, false);
+  host_forget_outputs();
   error_count = 0;
   conversion_tables = builtin_conversion_tables;
   captured_output.clear();

@@ -17,12 +17,12 @@
 #include "base/output_charset.h"
 #include "base/texts.h"
 #include "driver/driver.h"
-#include "util/path.h"
-#include "util/text.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -77,6 +77,7 @@ void fuzz_fail(const char* what) {
 
 void fuzz_reset_program() {
   host_inject_fault(0, 0, false);
+  host_forget_outputs();
   error_count = 0;
   conversion_tables = builtin_conversion_tables;
   captured_output.clear();

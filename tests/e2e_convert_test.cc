@@ -7,13 +7,9 @@
 #include <cstring>
 
 #include "e2e_support.h"
+#include "util/path.h"
 
 namespace {
-
-// /dev/full stands for a full disk; on some systems only root may open it.
-bool full_device_writable() {
-  return access("/dev/full", W_OK) == 0;
-}
 
 class ConvertTest : public ::testing::Test {
  protected:
@@ -231,16 +227,19 @@ TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
 }
 
 TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");
   Bytes image = make_control_image(13);
   write_file("sub/SONG.RCP", sequence);
   write_file("sub/SONG.CM6", image);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
-  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.110"));
 
-  RunResult run = run_kavo_binary({"sub/song"});
+  // No file may grow: every write to one fails, as on a full disk.
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo_binary({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
@@ -251,13 +250,16 @@ TEST_F(ConvertTest, FailedWritesOfBothOutputsAreReported) {
 }
 
 TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   make_folder("sub");
   Bytes sequence = song_naming("SONG.D20");
   write_file("sub/SONG.RCP", sequence);
-  if (!full_device_writable()) GTEST_SKIP() << "/dev/full cannot be written here";
-  ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
 
-  RunResult run = run_kavo_binary({"sub/song"});
+  RunResult run;
+  {
+    ScopedFileSizeLimit no_room(0);
+    run = run_kavo_binary({"sub/song"});
+  }
 
   expect_run(run,
              search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.D20", kSongTitle) +
@@ -277,17 +279,22 @@ TEST_F(ConvertTest, PatternMatchingNothing) {
 // The pattern fits its buffer of 260 bytes, but its folder and a found name together do
 // not: that song is reported, in conversion and in listing, not passed over.
 TEST_F(ConvertTest, FoundFileWhosePathDoesNotFitIsReported) {
-  const std::string folder(253, 'd');  // with "/*.RCP" the pattern takes 259 bytes
-  make_folder(folder.c_str());
-  write_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
-  const std::string shown_folder(253, 'D');
+  // A folder whose pattern ("/*.RCP" added) just fits a path buffer, while the path of a
+  // file of twelve characters in it does not.
+  std::string folder;
+  while (folder.size() + 1 + 200 < kNameSize - 10) folder += std::string(200, 'd') + "/";
+  folder += std::string(kNameSize - 10 - folder.size(), 'd');
+  ASSERT_TRUE(make_deep_folders(folder));
+  write_deep_file(folder + "/LONGNAME.RCP", song_naming("X.D20"));
+  std::string shown_folder = folder;
+  for (char& c : shown_folder) c = c == 'd' ? 'D' : c;
   // The message names the whole path, although it does not fit a path buffer.
-  const std::string cut = shown_folder + "/LONGNAME.RCP";
+  const std::string whole = shown_folder + "/LONGNAME.RCP";
 
   expect_run(run_kavo_binary({folder + "/*"}),
-             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, cut) + finished(),
+             search_line(shown_folder + "/*.RCP", 1) + message(DIAG_NOT_FOUND, whole) + finished(),
              banner() + error_escapes(), 1);
-  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, cut),
+  expect_run(run_kavo_binary({"-t", folder + "/*"}), message(DIAG_NOT_FOUND, whole),
              banner() + error_escapes(), 1);
 }
 

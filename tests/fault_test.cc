@@ -186,6 +186,50 @@ Operation control_file_conversion() {
   return op;
 }
 
+// Names that hold a byte 0x5C, each one component, a copy, and an output that is refused: a
+// link to a file outside the batch.
+Operation awkward_names_and_outputs() {
+  const std::string katakana = "\x83\\\x83\x93\x83O";  // ソング: 83 5C 83 93 83 4F
+  const Bytes odd = large_song_naming("X.CM6", 16);
+  const Bytes sjis = song_naming(katakana + ".CM6", kTrackBlocks, 17);
+  const Bytes first_copy = song_naming("B.D20", kTrackBlocks, 18);
+  const Bytes linked = song_naming("L.CM6", kTrackBlocks, 20);
+  const Bytes image_x = make_control_image(16);
+  const Bytes image_k = make_control_image(17);
+  const Bytes image_l = make_control_image(20);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    make_folder("in");
+    write_all({{"in/x\\y.rcp", odd},
+               {"in/X.CM6", image_x},
+               {"in/" + katakana + ".RCP", sjis},
+               {"in/" + katakana + ".CM6", image_k},
+               {"in/B.RCP", first_copy},
+               {"in/L.RCP", linked},
+               {"in/L.CM6", image_l},
+               {"keep.dat", Bytes(300, 0x33)}});
+    make_symbolic_link("keep.dat", "L.RCP");
+  };
+  op.outputs = {{"x\\y.rcp", renamed(odd, "X.110")},
+                {"X.110", converted_image(image_x)},
+                {katakana + ".RCP", renamed(sjis, katakana + ".110")},
+                {katakana + ".110", converted_image(image_k)},
+                {"B.RCP", first_copy},
+                {"L.110", converted_image(image_l)}};
+  op.songs = {{"IN/x\\y.rcp", "x\\y.rcp", "IN/X.CM6", "X.110", {"x\\y.rcp", "X.110"}},
+              {"IN/" + katakana + ".RCP",
+               katakana + ".RCP",
+               "IN/" + katakana + ".CM6",
+               katakana + ".110",
+               {katakana + ".RCP", katakana + ".110"}},
+              {"IN/B.RCP", "B.RCP", "", "", {"B.RCP"}},
+              {"IN/L.RCP", "L.RCP", "IN/L.CM6", "L.110", {"L.110"}}};
+  op.pattern = "IN/*.RCP";
+  op.clean_status = 2;  // the copy reported, and the link refused
+  return op;
+}
+
 // The tables loaded from a table text, then two songs converted through them.
 Operation table_load() {
   ConversionTables tables = builtin_conversion_tables;
@@ -263,6 +307,7 @@ Operation operation_named(const std::string& name) {
   if (name == "ControlFileConversion") return control_file_conversion();
   if (name == "TableLoad") return table_load();
   if (name == "ControlFileOntoItsSource") return control_file_onto_its_source();
+  if (name == "AwkwardNamesAndOutputs") return awkward_names_and_outputs();
   return listing();
 }
 
@@ -476,16 +521,18 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
 }
 
 #ifdef _WIN32
-// The operations through links need symbolic links, which wine does not make; the loops of
-// the others run there.
-#define KAVO_LINK_OPERATIONS
+// The operations through links need symbolic links, which wine does not make, and the
+// awkward names are POSIX names ("\\" and Shift-JIS bytes in them); the loops of the others
+// run there.
+#define KAVO_POSIX_OPERATIONS
 #else
-#define KAVO_LINK_OPERATIONS "ConversionThroughLinks", "ControlFileOntoItsSource",
+#define KAVO_POSIX_OPERATIONS \
+  "ConversionThroughLinks", "ControlFileOntoItsSource", "AwkwardNamesAndOutputs",
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
     WholeProgram, FaultLoop,
-    ::testing::Combine(::testing::Values(KAVO_LINK_OPERATIONS "ConversionElsewhere",
+    ::testing::Combine(::testing::Values(KAVO_POSIX_OPERATIONS "ConversionElsewhere",
                                          "ConversionInPlace", "UnchangedCopy",
                                          "ControlFileConversion", "TableLoad", "Listing"),
                        ::testing::Bool()),

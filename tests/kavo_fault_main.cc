@@ -20,10 +20,9 @@
 #include "base/texts.h"
 #include "driver/driver.h"
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "util/path.h"
 #include "util/text.h"
-#include "host/host.h"
-#include "host/host_testing.h"
 
 namespace {
 
@@ -87,6 +86,7 @@ void write_calls() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_start();
   // Counting starts here: host_inject_fault resets the count, armed or not.
   host_inject_fault(0, 0, false);
   if (const char* value = std::getenv(kFaultVariable)) arm_fault(value);

@@ -25,6 +25,8 @@ bool is_prefix(const Bytes& bytes, const Bytes& expected) {
 
 // ---- A full disk ----
 
+// Outputs that lead to a device are not written at all: each is refused as an output that
+// cannot be opened, and the batch goes on.
 TEST(FullDisk, DevFullTargetsAreReportedAndTheBatchGoesOn) {
   if (access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "/dev/full cannot be opened for writing here (it may be for root only)";
@@ -48,15 +50,12 @@ TEST(FullDisk, DevFullTargetsAreReportedAndTheBatchGoesOn) {
 
   expect_run(run,
              search_line("IN/*.RCP", 3) + file_block("IN/A.RCP", "A.CM6", kSongTitle) +
-                 control_line("A") + message(DIAG_CANNOT_WRITE, "A.110") +
-                 message(DIAG_CANNOT_WRITE, "A.110") + track_line() +
-                 message(DIAG_CANNOT_WRITE, "A.RCP") + file_block("IN/B.RCP", "B.110", kSongTitle) +
-                 message(DIAG_ALREADY_D_SERIES, "IN/B.RCP") + message(DIAG_CANNOT_WRITE, "B.RCP") +
+                 control_line("A") + message(DIAG_CANNOT_OPEN, "A.110") +
+                 message(DIAG_CANNOT_OPEN, "A.RCP") + file_block("IN/B.RCP", "B.110", kSongTitle) +
+                 message(DIAG_ALREADY_D_SERIES, "IN/B.RCP") + message(DIAG_CANNOT_OPEN, "B.RCP") +
                  file_block("IN/C.RCP", "C.CM6", kSongTitle) + control_line("C") + track_line() +
                  finished(),
-             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes() +
-                 error_escapes(),
-             5);
+             banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
   Files expected = before;
   expected["C.RCP"] = renamed(c, "C.110");
   expected["C.110"] = converted_image(image_c);
@@ -201,7 +200,7 @@ TEST_F(Unwritable, FolderThatCannotBeWrittenIsReportedForEveryOutput) {
   expect_run(run,
              search_line("../IN/*.RCP", 2) + file_block("../IN/D.RCP", "D.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
-                 message(DIAG_CANNOT_WRITE, "D.RCP") +
+                 message(DIAG_CANNOT_OPEN, "D.RCP") +
                  file_block("../IN/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
                  message(DIAG_CANNOT_OPEN, "SONG.110") + message(DIAG_CANNOT_OPEN, "SONG.RCP") +
                  finished(),
@@ -228,13 +227,12 @@ TEST_F(Unwritable, ReadOnlyFilesAreNeitherRewrittenNorReplaced) {
 
   expect_run(in_place,
              search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
-                 control_line("SONG") + message(DIAG_OVERWRITE, "SONG.RCP") +
-                 message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished(),
-             banner() + warning_escapes() + error_escapes(), 1);
+                 control_line("SONG") + message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished(),
+             banner() + error_escapes(), 1);
   expect_run(copy,
              search_line("../IN/D.RCP", 1) + file_block("../IN/D.RCP", "D.D20", kSongTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "../IN/D.RCP") +
-                 message(DIAG_CANNOT_WRITE, "D.RCP") + finished(),
+                 message(DIAG_CANNOT_OPEN, "D.RCP") + finished(),
              banner() + error_escapes() + error_escapes(), 2);
   Files expected = before;
   expected["open/SONG.110"] = converted_image(image);
@@ -303,7 +301,7 @@ TEST_F(Folders, FolderInThePlaceOfAnOutputIsReported) {
              search_line("IN/*.RCP", 2) + file_block("IN/B.RCP", "B.CM6", kSongTitle) +
                  control_line("B") + message(DIAG_CANNOT_OPEN, "B.110") +
                  message(DIAG_CANNOT_OPEN, "B.RCP") + file_block("IN/C.RCP", "C.D20", kSongTitle) +
-                 message(DIAG_NOT_MT32_SEQUENCE, "IN/C.RCP") + message(DIAG_CANNOT_WRITE, "C.RCP") +
+                 message(DIAG_NOT_MT32_SEQUENCE, "IN/C.RCP") + message(DIAG_CANNOT_OPEN, "C.RCP") +
                  finished(),
              banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
   expect_files({{"in/B.RCP", converted}, {"in/B.CM6", image}, {"in/C.RCP", copied}});

@@ -6,6 +6,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,9 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
+#include "host/host_testing.h"
 #include "test_support.h"
 
 namespace {
@@ -83,6 +87,9 @@ std::string convert_text(const std::string& text, const char* to, const char* fr
 }  // namespace
 
 ScopedTempDir::ScopedTempDir() {
+  // A fresh folder is a fresh run: the outputs that the program made so far in this
+  // process are forgotten.
+  host_forget_outputs();
   previous = current_folder();
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
@@ -119,6 +126,60 @@ std::map<std::string, Bytes> snapshot_folder(const std::string& folder) {
   std::map<std::string, Bytes> files;
   list_into(folder, "", &files);
   return files;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long limit) {
+  previous_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit size;
+  getrlimit(RLIMIT_FSIZE, &size);
+  previous_soft = size.rlim_cur;
+  size.rlim_cur = static_cast<rlim_t>(limit);
+  setrlimit(RLIMIT_FSIZE, &size);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  struct rlimit size;
+  getrlimit(RLIMIT_FSIZE, &size);
+  size.rlim_cur = static_cast<rlim_t>(previous_soft);
+  setrlimit(RLIMIT_FSIZE, &size);
+  signal(SIGXFSZ, previous_handler);
+}
+
+namespace {
+
+// Runs step in the folder that holds the last component of relative, made or entered one
+// level at a time; the current folder is restored.
+bool in_deep_folder(const std::string& relative, bool make,
+                    const std::function<void(const std::string& last)>& step) {
+  const int back = open(".", O_RDONLY | O_DIRECTORY);
+  if (back < 0) return false;
+  bool entered = true;
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    const std::string part = relative.substr(start, slash - start);
+    if (make) mkdir(part.c_str(), 0755);
+    if (chdir(part.c_str()) != 0) {
+      entered = false;
+      break;
+    }
+  }
+  if (entered) step(relative.substr(start));
+  const bool restored = fchdir(back) == 0;
+  close(back);
+  return entered && restored;
+}
+
+}  // namespace
+
+bool make_deep_folders(const std::string& relative) {
+  bool made = false;
+  in_deep_folder(relative + "/", true, [&](const std::string&) { made = true; });
+  return made;
+}
+
+void write_deep_file(const std::string& relative, const Bytes& bytes) {
+  in_deep_folder(relative, false, [&](const std::string& last) { write_file(last, bytes); });
 }
 
 void age_folder(const std::string& folder) {

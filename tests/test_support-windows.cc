@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_testing.h"
 #include "test_support.h"
 
 namespace {
@@ -87,6 +88,9 @@ void list_into(const std::string& base, const std::string& relative,
 }  // namespace
 
 ScopedTempDir::ScopedTempDir() {
+  // A fresh folder is a fresh run: the outputs that the program made so far in this
+  // process are forgotten.
+  host_forget_outputs();
   previous = current_folder();
   // TMPDIR stays a POSIX path under wine; it is read on the current drive.
   const char* base = std::getenv("TMPDIR");
@@ -118,14 +122,22 @@ ScopedTempDir::~ScopedTempDir() {
   remove_tree(widen(path));
 }
 
-void write_file(const std::string& path, const Bytes& bytes) {
-  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+namespace {
+
+void write_file_at(const std::wstring& path, const Bytes& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   if (!bytes.empty())
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+}  // namespace
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  write_file_at(widen(path), bytes);
 }
 
 Bytes read_file(const std::string& path) {
@@ -208,6 +220,44 @@ bool set_file_size(const std::string& path, long long size) {
   end.QuadPart = size;
   const bool set = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
   return CloseHandle(file) && set;
+}
+
+// Windows has no limit of a file's size for a process: the tests that need one are POSIX
+// tests, and this one limits nothing.
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long /*limit*/)
+    : previous_soft(0), previous_handler(nullptr) {}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {}
+
+namespace {
+
+// The "\\?\" form of relative below the current folder, which no MAX_PATH limits.
+std::wstring long_form(const std::string& relative) {
+  std::wstring path = widen(current_folder() + "\\" + relative);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return L"\\\\?\\" + path;
+}
+
+}  // namespace
+
+bool make_deep_folders(const std::string& relative) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string upto = relative.substr(0, slash);
+    if (!CreateDirectoryW(long_form(upto).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
+void write_deep_file(const std::string& relative, const Bytes& bytes) {
+  write_file_at(long_form(relative), bytes);
 }
 
 void age_folder(const std::string& /*folder*/) {

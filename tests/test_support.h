@@ -67,6 +67,34 @@ bool set_file_size(const std::string& path, long long size);
 bool set_variable(const std::string& name, const std::string& value);
 bool unset_variable(const std::string& name);
 
+// While it lives, no file that this process (or a child it starts) writes may grow beyond
+// limit bytes: a write past it fails with EFBIG, SIGXFSZ being ignored, as a write to a full
+// disk fails. The test's inputs are written before it is made.
+struct ScopedFileSizeLimit {
+  explicit ScopedFileSizeLimit(unsigned long long limit);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  unsigned long long previous_soft;  // the limit before
+  void (*previous_handler)(int);     // the disposition of SIGXFSZ before
+};
+
+// Skips the test where a process has no limit of a file's size (Windows): the full disk
+// that it stands for is then tested on POSIX only.
+#ifdef _WIN32
+#define KAVO_NEEDS_FILE_SIZE_LIMIT() \
+  GTEST_SKIP() << "no limit of a file's size here, which stands for a full disk"
+#else
+#define KAVO_NEEDS_FILE_SIZE_LIMIT() static_cast<void>(0)
+#endif
+
+// Makes the folders of relative (components joined by "/") one below the other, entering
+// each, so that the whole may be longer than the system takes in one path; back in the
+// current folder afterwards. False when one cannot be made.
+bool make_deep_folders(const std::string& relative);
+// Writes bytes to the file relative (below deep folders, as above).
+void write_deep_file(const std::string& relative, const Bytes& bytes);
+
 // ---- Rights ----
 
 // The exit status of a child that could not take the rights of an unprivileged user.

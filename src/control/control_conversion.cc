@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "control/control_image.h"
 #include "host/host.h"
+#include "util/path.h"
 
 const char target_device_label[] = "D-110";
 static_assert(sizeof target_device_label - 1 == kDeviceLabelSize,
@@ -177,21 +178,33 @@ void convert_control_head(unsigned char* head, const ConversionTables& tables) {
 }
 
 int convert_control_file(const char* source_path, const char* target_name) {
+  char folder[kNameSize];
+  char name[kNameSize];
+  // A path longer than a path buffer is a file that cannot be opened.
+  if (std::strlen(source_path) >= kNameSize) {
+    report(source_path, DIAG_NOT_FOUND);
+    return DIAG_NOT_FOUND;
+  }
+  split_path(source_path, folder, name);
+  return convert_control_file_in(folder, name, source_path, target_name);
+}
+
+int convert_control_file_in(const char* source_folder, const char* source_name,
+                            const char* source_path, const char* target_name) {
   // One buffer serves the head and then the tail: no allocation can fail, and no more than
   // the head's size is held.
   unsigned char buffer[kControlHeadSize];
 
-  HostStreamPtr source = host_stream_open(source_path, "rb");
+  HostStreamPtr source = host_stream_open_in(source_folder, source_name, "rb");
   if (!source) {
     report(source_path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;
   }
-  // A target that is the source (through a link), or might be, is not opened: emptied, it
-  // would lose the source before its read.
-  HostStreamPtr target;
-  if (host_compare_files(source_path, target_name) == HOST_FILES_DIFFER) {
-    target = host_stream_open(target_name, "wb");
-  }
+  // The open refuses a target that is the source (through a link), or might be: emptied, it
+  // would lose the source before its read; and anything but a regular file of one name.
+  bool is_source = false;
+  HostStreamPtr target =
+      host_stream_open_output(target_name, source.get(), HOST_OUTPUT_CONTROL, &is_source);
   if (!target) {
     report(target_name, DIAG_CANNOT_OPEN);
     return DIAG_CANNOT_OPEN;

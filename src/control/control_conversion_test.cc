@@ -477,16 +477,20 @@ TEST_F(ControlFile, TargetThatCannotBeOpened) {
 
 // Both blocks meet the full disk: each write is reported, after the short read before it.
 TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written";
-  ASSERT_TRUE(make_symbolic_link("/dev/full", kTarget));
-
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   write_file(kSource, make_control_image(12));
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  {
+    ScopedFileSizeLimit no_room(0);  // every write fails, as on a full disk
+    EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  }
   expect_reports({message(DIAG_CANNOT_WRITE, kTarget), message(DIAG_CANNOT_WRITE, kTarget)});
   start_over();
 
   write_file(kSource, Bytes(100, 7));
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  {
+    ScopedFileSizeLimit no_room(0);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  }
   expect_reports({message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget),
                   message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget)});
 }

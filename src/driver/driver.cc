@@ -48,32 +48,41 @@ bool found_path(const char* directory, const FoundFile& found, char* path) {
 
 // Searches for the pattern. A pattern too long for its buffer cannot be searched, which is
 // reported (with as much of it as its buffer holds) rather than taken for no match.
-int search(const char* pattern, bool searchable, FoundFileList* found_files) {
+int search(const char* pattern, const char* folder, bool searchable, FoundFileList* found_files) {
   if (!searchable) {
     report(pattern, DIAG_NOT_FOUND);
     return 0;
   }
-  return find_files(pattern, kSearchOrdinaryFiles, found_files);
+  return find_files(pattern, kSearchOrdinaryFiles, found_files, folder);
 }
 
-// Makes the pattern and its directory part; false when the pattern does not fit.
-bool prepare_search(const char* file_name, char* pattern, char* directory) {
+// Makes the pattern and its directory part, and the folder of the pattern as the user spelled
+// it: the upper-cased pattern is what is shown, the folder as typed is what is searched and
+// opened, so that of two folders that differ only in case the one typed is taken. False
+// when the pattern does not fit.
+bool prepare_search(const char* file_name, char* pattern, char* directory, char* folder) {
   bool fits = make_search_pattern(file_name, pattern);
   char component[kNameSize];
   split_path(pattern, directory, component);
+  // Upper-casing keeps every byte in its place, so the directory part is as long in the
+  // name typed (".RCP", when added, holds no separator).
+  std::size_t length = std::strlen(directory);
+  std::memcpy(folder, file_name, length);
+  folder[length] = '\0';
   return fits;
 }
 
-// What is done with each found file, given its path (folder and name) and its record.
-using FileOperation = void (*)(const char* path, const FoundFile& found);
+// What is done with each found file, given its path as shown (directory part and name), the
+// folder that holds it as typed, and its record.
+using FileOperation = void (*)(const char* path, const char* folder, const FoundFile& found);
 
 // The output is made under the found name alone, in the current folder.
-void convert_found(const char* path, const FoundFile& found) {
-  convert_sequence(found.name, path);
+void convert_found(const char* path, const char* folder, const FoundFile& found) {
+  convert_sequence_in(folder, found.name, path);
 }
 
-void list_found(const char* path, const FoundFile& found) {
-  list_sequence(path, found.size);
+void list_found(const char* path, const char* folder, const FoundFile& found) {
+  list_sequence_in(folder, found.name, path, found.size);
 }
 
 // Searches for the sequences that file_name matches and converts or lists each in turn;
@@ -83,17 +92,20 @@ void process_file_name(const char* file_name, RunMode mode) {
   const FileOperation operation = converting ? convert_found : list_found;
   char pattern[kNameSize];
   char directory[kNameSize];
-  bool searchable = prepare_search(file_name, pattern, directory);
+  char folder[kNameSize];
+  bool searchable = prepare_search(file_name, pattern, directory, folder);
   if (converting) {
     host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
   }
+  // The folder of the pattern and the current one are found once for the whole batch.
+  if (searchable) host_begin_batch(folder);
   FoundFileList found_files;
-  int count = search(pattern, searchable, &found_files);
+  int count = search(pattern, folder, searchable, &found_files);
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
   for (FoundFilePtr& found : found_files) {
     char path[kNameSize];
     if (found_path(directory, *found, path)) {
-      operation(path, *found);
+      operation(path, folder, *found);
     } else {
       // Too long a path is a file that cannot be opened; the message names it whole (the
       // folder and the found name are each shorter than a path buffer).
@@ -103,6 +115,7 @@ void process_file_name(const char* file_name, RunMode mode) {
     }
     found.reset();
   }
+  host_end_batch();
 }
 
 // Whether an environment variable is set and not empty.
@@ -110,9 +123,8 @@ bool is_set(const char* value) {
   return value != nullptr && *value != '\0';
 }
 
-}  // namespace
-
-void run_kavo(int argc, char** argv) {
+// The whole run, from the banner to the exit.
+[[noreturn]] void run(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   // The banner is plain ASCII: it comes first, before any word about the environment.
   const bool version = options.mode == RUN_VERSION;
@@ -139,4 +151,28 @@ void run_kavo(int argc, char** argv) {
   }
   if (options.mode == RUN_CONVERT) write_text(HOST_STDOUT, own_text(finished_text));
   finish(exit_status());
+}
+
+// Ends a run that an exception has cut short (no memory left where no step of the program
+// expected it): what the console holds is written out, and the run is told as failed, like
+// a standard output that could not be written.
+[[noreturn]] void give_up() {
+  host_console_flush();
+  set_color(COLOR_RED);
+  host_console_printf(HOST_STDERR, own_text(*diagnostic_text(DIAG_CANNOT_WRITE)), "stdout");
+  set_color(COLOR_NORMAL);
+  const int status = exit_status();
+  host_exit(status == 0 ? 1 : status);
+}
+
+}  // namespace
+
+void run_kavo(int argc, char** argv) {
+  // No exception leaves the program: an abort would lose the console's text and every
+  // stream's buffer.
+  try {
+    run(argc, argv);
+  } catch (...) {
+    give_up();
+  }
 }

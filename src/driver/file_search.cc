@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/diagnostics.h"
 #include "util/ascii.h"
@@ -28,17 +29,29 @@ bool store_found(const HostFindData& data, FoundFileList* list) {
   std::memcpy(name, data.name, name_bytes);
   found->name = name;
   found->size = clamp_size(data.size);
-  list->push_back(std::move(found));
+  try {
+    list->push_back(std::move(found));
+  } catch (const std::bad_alloc&) {
+    return false;  // the record is released with found
+  }
   return true;
 }
 
 }  // namespace
 
-int find_files(const char* pattern, int /*attribute*/, FoundFileList* list) {
+int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, const char* folder) {
   // The host finds ordinary files only, which is all the program asks for.
+  char searched[kNameSize];
+  const char* search_pattern = pattern;
+  if (folder != nullptr) {
+    char component[kNameSize];
+    last_component(pattern, component);
+    if (format_text(searched, sizeof searched, "%s%s", folder, component))
+      search_pattern = searched;
+  }
   int count = 0;
   HostFindData data;
-  for (bool found = host_find_first(pattern, &data); found; found = host_find_next(&data)) {
+  for (bool found = host_find_first(search_pattern, &data); found; found = host_find_next(&data)) {
     if (!store_found(data, list)) {
       data.error = ENOMEM;
       break;

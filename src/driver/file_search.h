@@ -32,7 +32,10 @@ using FoundFileList = std::vector<FoundFilePtr>;
 // (0 when nothing matches, or the pattern's folder does not exist). A search that the system
 // cuts short (a folder that cannot be read, a file that cannot be examined, no memory left
 // for a record) keeps what it has stored and is reported as DIAG_NOT_FOUND with the pattern.
-int find_files(const char* pattern, int attribute, FoundFileList* list);
+// folder, when given, is searched in place of the pattern's own directory part: the same
+// folder as the user spelled it, while pattern (upper-cased) is what a report shows.
+int find_files(const char* pattern, int attribute, FoundFileList* list,
+               const char* folder = nullptr);
 
 // Makes the search pattern (kNameSize bytes) from the file-name argument: upper-cased ASCII
 // letters, with ".RCP" added when its last component does not hold it. False when the

@@ -42,7 +42,7 @@ TEST(SearchPatternTest, TooLongForItsBuffer) {
   char pattern[kNameSize];
   EXPECT_TRUE(make_search_pattern(std::string(kNameSize - 5, 'a').c_str(), pattern));
   EXPECT_FALSE(make_search_pattern(std::string(kNameSize - 4, 'a').c_str(), pattern));
-  EXPECT_FALSE(make_search_pattern(std::string(1000, 'a').c_str(), pattern));
+  EXPECT_FALSE(make_search_pattern(std::string(2 * kNameSize, 'a').c_str(), pattern));
   EXPECT_LT(std::string(pattern).size(), kNameSize);
 }
 
@@ -66,7 +66,7 @@ TEST(FindFilesTest, ListsMatchesInByteOrderWithNamesAsOnDisk) {
 
 TEST(FindFilesTest, EachRecordHoldsItsWholeNameShortOrLong) {
   ScopedTempDir dir;
-  const std::string long_name = std::string(kNameSize - 10, 'l') + ".rcp";
+  const std::string long_name = std::string(250, 'l') + ".rcp";  // as long as a name may be
   write_file(long_name, std::string(7, 'x'));
   write_file("s.rcp", std::string(1, 'x'));
   FoundFileList list;

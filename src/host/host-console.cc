@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/host.h"
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr std::size_t kConsoleBufferSize = 64 * 1024;
-constexpr std::size_t kPrintfChunk = 1024;  // most messages fit; longer ones are allocated
+// Every message fits, a path or two in it; longer texts are allocated.
+constexpr std::size_t kPrintfChunk = 2 * kHostPathSize + 1024;
 
 struct Console {
   char buffer[kConsoleBufferSize];
@@ -81,11 +83,18 @@ void host_console_printf(HostConsole target, const char* format, ...) {
     host_console_write(target, chunk, static_cast<std::size_t>(length));
     return;
   }
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  va_start(arguments, format);
-  std::vsnprintf(&text[0], text.size(), format, arguments);
-  va_end(arguments);
-  host_console_write(target, text.data(), static_cast<std::size_t>(length));
+  try {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(&text[0], text.size(), format, arguments);
+    va_end(arguments);
+    host_console_write(target, text.data(), static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    // A text that cannot be written whole is a failed write of the console, which the end
+    // of the run reports.
+    host_console_write(target, chunk, sizeof chunk - 1);
+    console().failed = true;
+  }
 }
 
 bool host_console_flush() {

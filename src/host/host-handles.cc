@@ -1,13 +1,16 @@
 // Low-level (unbuffered) file handles, the same on every platform: each call is one call of
 // the system.
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "host/host.h"
 #include "host/host_system.h"
 
 struct HostHandle {
   HostSystemFile file = kHostNoFile;
+  HostFileIdentity identity;  // of the file opened for reading
 };
 
 void HostHandleCloser::operator()(HostHandle* handle) const {
@@ -19,7 +22,7 @@ void HostHandleCloser::operator()(HostHandle* handle) const {
 namespace {
 
 // A handle for file; null (file closed, errno ENOMEM) when there is no memory for it.
-HostHandlePtr wrap_handle(HostSystemFile file) {
+HostHandlePtr wrap_handle(HostSystemFile file, const HostFileIdentity& identity = {}) {
   if (file == kHostNoFile) return nullptr;
   HostHandlePtr handle(new (std::nothrow) HostHandle);
   if (!handle) {
@@ -28,17 +31,57 @@ HostHandlePtr wrap_handle(HostSystemFile file) {
     return nullptr;
   }
   handle->file = file;
+  handle->identity = identity;
   return handle;
 }
 
 }  // namespace
 
+bool host_split_path(const char* path, std::string* folder, std::string* name) {
+  try {
+    const char* last = path + std::strlen(path);
+    while (last > path && last[-1] != '\\' && last[-1] != '/') --last;
+    folder->assign(path, last);
+    name->assign(last);
+    return true;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
+}
+
 HostHandlePtr host_handle_open_read(const char* path) {
-  return wrap_handle(host_system_open(path, HOST_ACCESS_READ));
+  std::string folder;
+  std::string name;
+  if (!host_split_path(path, &folder, &name)) return nullptr;
+  return host_handle_open_read_in(folder.c_str(), name.c_str());
+}
+
+HostHandlePtr host_handle_open_read_in(const char* folder, const char* name) {
+  HostFileIdentity identity;
+  const HostSystemFile file =
+      host_system_open(folder, name, HOST_ACCESS_READ, HOST_INPUT_REGULAR, &identity);
+  return wrap_handle(file, identity);
 }
 
 HostHandlePtr host_handle_create(const char* path, HostCreate how) {
-  return wrap_handle(host_system_create(path, HOST_ACCESS_WRITE, how));
+  std::string folder;
+  std::string name;
+  if (!host_split_path(path, &folder, &name)) return nullptr;
+  bool is_input = false;
+  return wrap_handle(host_system_create(folder.c_str(), name.c_str(), HOST_ACCESS_WRITE, how,
+                                        HostOutputRules(), &is_input));
+}
+
+HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
+                                      HostOutputUse use, bool* is_input) {
+  HostOutputRules rules;
+  rules.input = &input->identity;
+  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
+  rules.once = use != HOST_OUTPUT_CONTROL;
+  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  return wrap_handle(
+      host_system_create(folder, name, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE, rules, is_input));
 }
 
 long host_handle_read(HostHandle* handle, void* buffer, std::size_t length) {
@@ -58,6 +101,10 @@ bool host_handle_at_end(HostHandle* handle) {
   if (position < 0) return true;
   const long long length = host_handle_length(handle);
   return length < 0 || position >= length;
+}
+
+long long host_handle_copy(HostHandle* source, HostHandle* target, long long length) {
+  return host_system_copy(source->file, target->file, length);
 }
 
 int host_handle_close(HostHandlePtr& handle) {

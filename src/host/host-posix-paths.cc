@@ -1,8 +1,10 @@
 // DOS paths on POSIX systems: "\" turned into "/", every component found without regard to
 // ASCII case, and the cache of folder listings that this needs (see host_posix.h).
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/host_posix.h"
 #include "host/host_system.h"
@@ -57,11 +60,48 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Reads the names of a folder; 0 or the errno of the failing call.
-int read_folder(const std::string& folder, PosixNameList* names) {
-  if (host_fault_point()) return errno;
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return errno;
+// A folder held for the batch: the texts that name it and its handle.
+struct HeldFolder {
+  std::string given;
+  std::string resolved;
+  int handle;
+};
+
+std::vector<HeldFolder>& held_folders() {
+  static std::vector<HeldFolder> held;
+  return held;
+}
+
+// Opens a folder for reading through its handle; -1 on failure with errno set.
+int open_folder(int at, const std::string& path) {
+  if (host_fault_point()) return -1;
+  int fd;
+  do {
+    fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The text of a folder as the paths split by posix_split_last name it: no separator at its
+// end, except the root.
+std::string folder_text(const std::string& folder) {
+  std::string text = folder;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Reads the names of a folder, through its handle when held (else -1); 0 or the errno of
+// the failing call.
+int read_folder(const std::string& folder, int held, PosixNameList* names) {
+  // A handle of its own: reading moves the position of the one it is opened on.
+  const int fd = open_folder(held >= 0 ? held : AT_FDCWD, held >= 0 ? std::string(".") : folder);
+  if (fd < 0) return errno;
+  DIR* directory = ::fdopendir(fd);
+  if (directory == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> closer(directory, ::closedir);
   names->clear();
   while (true) {
@@ -129,13 +169,50 @@ int posix_stat(const std::string& path, struct stat* status) {
   return ::stat(path.c_str(), status);
 }
 
+int posix_stat_at(int at, const std::string& name, struct stat* status) {
+  if (host_fault_point()) return -1;
+  if (name.empty()) return ::fstat(at, status);
+  return ::fstatat(at, name.c_str(), status, 0);
+}
+
+// ---- Folders held for a batch ----
+
+int posix_held_folder(const std::string& folder) {
+  if (held_folders().empty()) return -1;
+  const std::string text = folder_text(folder);
+  for (const HeldFolder& held : held_folders()) {
+    if (held.given == text || held.resolved == text) return held.handle;
+  }
+  return -1;
+}
+
+void host_begin_batch(const char* folder) {
+  host_end_batch();
+  // The current folder first: a batch whose folder cannot be held still holds it.
+  for (const std::string& given : {std::string(), folder_text(posix_path(folder))}) {
+    if (posix_held_folder(given) >= 0) continue;
+    std::string resolved;
+    if (posix_resolve_path(given, &resolved) != 0) continue;
+    const int handle = open_folder(AT_FDCWD, resolved.empty() ? std::string(".") : resolved);
+    if (handle >= 0) held_folders().push_back(HeldFolder{given, resolved, handle});
+  }
+}
+
+void host_end_batch() {
+  // Only read: a failing close loses nothing.
+  for (const HeldFolder& held : held_folders()) ::close(held.handle);
+  held_folders().clear();
+}
+
 // ---- Folder listings ----
 
 PosixFolderListing* posix_folder_listing(const std::string& folder, PosixFolderKey* key,
                                          int* error) {
   const std::string path = folder.empty() ? std::string(".") : folder;
+  // A held folder is checked through its handle: one call, and no walk of its path.
+  const int held = posix_held_folder(folder);
   struct stat status;
-  if (posix_stat(path, &status) != 0) {
+  if ((held >= 0 ? posix_stat_at(held, "", &status) : posix_stat(path, &status)) != 0) {
     *error = errno;
     return nullptr;
   }
@@ -159,7 +236,7 @@ PosixFolderListing* posix_folder_listing(const std::string& folder, PosixFolderK
   // A time far ahead of the clock (a skewed file server) says nothing about the read.
   const long long age = nanoseconds(now) - nanoseconds(status.st_mtim);
   listing.racy = age < kRacyWindowNs && age > -kRacyWindowNs;
-  const int read_error = read_folder(path, &listing.names);
+  const int read_error = read_folder(path, held, &listing.names);
   if (read_error != 0) {
     if (found != cache.end()) cache.erase(found);
     *error = read_error;
@@ -186,8 +263,10 @@ void posix_note_created(const std::string& folder, const PosixFolderKey& key,
   if (found == cache.end()) return;
   PosixFolderListing& listing = found->second;
   struct stat status;
-  if (posix_stat(folder.empty() ? std::string(".") : folder, &status) != 0 ||
-      !(PosixFolderKey{status.st_dev, status.st_ino} == key)) {
+  const int held = posix_held_folder(folder);
+  const int examined = held >= 0 ? posix_stat_at(held, "", &status)
+                                 : posix_stat(folder.empty() ? std::string(".") : folder, &status);
+  if (examined != 0 || !(PosixFolderKey{status.st_dev, status.st_ino} == key)) {
     cache.erase(found);
     return;
   }
@@ -246,4 +325,48 @@ int posix_resolve_path(const std::string& path, std::string* resolved, struct st
   posix_append_component(&result, variant != nullptr ? *variant : last);
   *resolved = result;
   return 0;
+}
+
+int posix_variant_in(const std::string& folder, const std::string& name, std::string* variant) {
+  PosixFolderKey key;
+  int error = 0;
+  const PosixFolderListing* listing = posix_folder_listing(folder, &key, &error);
+  if (listing == nullptr) return error;
+  const std::string* found = posix_find_variant(*listing, name);
+  if (found == nullptr) return ENOENT;
+  *variant = *found;
+  return 0;
+}
+
+int posix_held_place(const std::string& path, std::string* folder, std::string* name) {
+  std::string last;
+  posix_split_last(path, folder, &last);
+  if (last.empty() || last == "." || last == "..") return -1;
+  *name = last;
+  return posix_held_folder(*folder);
+}
+
+int posix_resolve_place(const std::string& path, int* at, std::string* name, struct stat* status,
+                        bool* found) {
+  std::string folder;
+  const int held = posix_held_place(path, &folder, name);
+  if (held < 0) {
+    *at = AT_FDCWD;
+    return posix_resolve_path(path, name, status, found);
+  }
+  *at = held;
+  if (found != nullptr) *found = false;
+  // The folder's listing, checked through its handle, tells at once whether the name or a
+  // case variant of it is there: a name that is missing costs that one call. Where the
+  // listing cannot be had, the name as given is examined.
+  std::string variant;
+  const int listed = posix_variant_in(folder, *name, &variant);
+  if (listed == ENOENT) return 0;
+  if (listed == 0) *name = variant;
+  struct stat own;
+  if (posix_stat_at(held, *name, status != nullptr ? status : &own) == 0) {
+    if (found != nullptr) *found = true;
+    return 0;
+  }
+  return posix_is_missing(errno) ? 0 : errno;
 }

@@ -185,3 +185,59 @@ TEST(HostPaths, ManyCreatedNamesAreFoundWhateverTheirCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs fn in a child process, as another program changing the disk would.
+void in_another_process(void (*fn)()) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    fn();
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Within a batch the folders are held open: names are still found whatever their case, a
+// listing changed by another process is read again, the current folder's own creations are
+// seen, and a folder renamed meanwhile is still the batch's folder.
+TEST(HostBatch, HeldFoldersFollowChangesOfTheirListingAndTheirName) {
+  ScopedTempDir temp;
+  make_folder("songs");
+  write_file("songs/a.rcp", std::string("a"));
+  write_file("old.RCP", std::string("old"));
+  age_folder("songs");
+  age_folder(".");
+  host_begin_batch("SONGS\\");
+  EXPECT_EQ(read_stream("SONGS\\A.RCP"), "a");
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "<none>");
+  in_another_process([] {
+    const int fd = open("songs/b.rcp", O_WRONLY | O_CREAT, 0666);
+    _exit(fd >= 0 && write(fd, "b", 1) == 1 && close(fd) == 0 ? 0 : 1);
+  });
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "b");
+  in_another_process([] { _exit(unlink("songs/a.rcp") == 0 ? 0 : 1); });
+  EXPECT_EQ(read_stream("SONGS\\A.RCP"), "<none>");
+
+  // The current folder: a case variant is overwritten, a new name made and found again.
+  EXPECT_EQ(host_compare_files("OLD.rcp", "old.RCP"), HOST_FILES_SAME);
+  EXPECT_TRUE(write_stream("OLD.rcp", "wb", "new"));
+  EXPECT_EQ(read_text("old.RCP"), "new");
+  EXPECT_EQ(host_compare_files("MADE.110", "SONGS/B.RCP"), HOST_FILES_DIFFER);
+  EXPECT_TRUE(write_stream("MADE.110", "wb", "made"));
+  EXPECT_EQ(read_stream("made.110"), "made");
+  EXPECT_EQ(host_compare_files("made.110", "MADE.110"), HOST_FILES_SAME);
+
+  // Renamed, the folder is still the one the batch found: its files are those it lists.
+  ASSERT_EQ(rename("songs", "moved"), 0);
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "b");
+  EXPECT_EQ(host_compare_files("SONGS/B.RCP", "moved/b.rcp"), HOST_FILES_SAME);
+  host_end_batch();
+  EXPECT_EQ(read_stream("SONGS/B.RCP"), "<none>");
+  EXPECT_EQ(read_stream("MOVED/B.RCP"), "b");
+}
+
+}  // namespace

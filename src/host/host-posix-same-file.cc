@@ -1,4 +1,5 @@
 // Absolute paths and whether two paths name the same file, on POSIX systems.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,16 +81,20 @@ enum PathState { PATH_EXISTS, PATH_MISSING, PATH_UNKNOWN };
 // examined (errno set).
 PathState stat_resolved(const char* path, struct stat* status) {
   const std::string given = posix_path(path);
+  int at = AT_FDCWD;
   std::string resolved;
   bool found = false;
-  const int error = posix_resolve_path(given, &resolved, status, &found);
+  const int error = posix_resolve_place(given, &at, &resolved, status, &found);
   if (error != 0) {
     errno = error;
     return posix_is_missing(error) ? PATH_MISSING : PATH_UNKNOWN;
   }
   if (found) return PATH_EXISTS;
-  if (resolved == given) return PATH_MISSING;
-  if (posix_stat(resolved, status) == 0) return PATH_EXISTS;
+  std::string folder;
+  std::string last;
+  posix_split_last(given, &folder, &last);
+  if (resolved == (at == AT_FDCWD ? given : last)) return PATH_MISSING;
+  if (posix_stat_at(at, resolved, status) == 0) return PATH_EXISTS;
   return posix_is_missing(errno) ? PATH_MISSING : PATH_UNKNOWN;
 }
 
@@ -107,11 +113,18 @@ bool plain_path(const char* path) {
   }
 }
 
+HostSameFile compare_files(const char* path_a, const char* path_b);
+
 }  // namespace
 
 int host_absolute_path(const char* path, char* absolute) {
   std::string result;
-  const int error = absolute_form(path, &result);
+  int error;
+  try {
+    error = absolute_form(path, &result);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
   if (error != 0) return error;
   if (result.size() >= kHostPathSize) return ENAMETOOLONG;
   std::memcpy(absolute, result.c_str(), result.size() + 1);
@@ -119,6 +132,17 @@ int host_absolute_path(const char* path, char* absolute) {
 }
 
 HostSameFile host_compare_files(const char* path_a, const char* path_b) {
+  try {
+    return compare_files(path_a, path_b);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return HOST_FILES_UNKNOWN;
+  }
+}
+
+namespace {
+
+HostSameFile compare_files(const char* path_a, const char* path_b) {
   struct stat status_a;
   struct stat status_b;
   const PathState state_a = stat_resolved(path_a, &status_a);
@@ -145,6 +169,8 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b) {
   }
   return absolute_a == absolute_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
 }
+
+}  // namespace
 
 bool host_same_file(const char* path_a, const char* path_b) {
   return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;

@@ -40,8 +40,10 @@ TEST(HostPaths, AbsolutePathsResolveWhatExistsAndNormaliseTheRest) {
   }
 
   char absolute[kHostPathSize];
-  std::string fits = p + "/";
-  fits.append(kHostPathSize - 1 - fits.size(), 'f');
+  // Components of a length that the system takes, to as long a path as a buffer holds.
+  std::string fits = p;
+  while (kHostPathSize - 1 - fits.size() > 202) fits += "/" + std::string(200, 'f');
+  fits += "/" + std::string(kHostPathSize - 2 - fits.size(), 'f');
   EXPECT_EQ(host_absolute_path(fits.c_str(), absolute), 0);
   EXPECT_EQ(std::string(absolute), fits);
   EXPECT_EQ(host_absolute_path((fits + "g").c_str(), absolute), ENAMETOOLONG);

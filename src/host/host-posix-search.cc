@@ -31,15 +31,19 @@ bool end_search(HostFindData* data, int error) {
   return false;
 }
 
+bool start_search(const char* pattern, HostFindData* data);
+
 // Moves to the next match that is a regular file and fills data; false when none is left.
 bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
   while (search != nullptr && search->next < search->names.size()) {
     const std::string& name = search->names[search->next++];
+    // In a held folder, the name relative to its handle.
+    const int held = posix_held_folder(search->folder);
     std::string path = search->folder.empty() ? std::string(".") : search->folder;
     posix_append_component(&path, name);
     struct stat status;
-    if (posix_stat(path, &status) != 0) {
+    if ((held >= 0 ? posix_stat_at(held, name, &status) : posix_stat(path, &status)) != 0) {
       // A name gone since the folder was read is no match; one that cannot be examined
       // might be a song, so the search ends with its error rather than pass it over.
       if (posix_is_missing(errno)) continue;
@@ -56,12 +60,34 @@ bool advance_search(HostFindData* data) {
 }  // namespace
 
 bool host_find_first(const char* pattern, HostFindData* data) {
+  // A search that runs out of memory (a folder of very many names) is cut short like one
+  // that cannot read its folder: what was found before still counts.
+  try {
+    return start_search(pattern, data);
+  } catch (const std::bad_alloc&) {
+    return end_search(data, ENOMEM);
+  }
+}
+
+bool host_find_next(HostFindData* data) {
+  try {
+    return advance_search(data);
+  } catch (const std::bad_alloc&) {
+    return end_search(data, ENOMEM);
+  }
+}
+
+namespace {
+
+bool start_search(const char* pattern, HostFindData* data) {
   data->state.reset();
   std::string folder;
   std::string last;
   posix_split_last(posix_path(pattern), &folder, &last);
   std::string resolved;
-  int error = posix_resolve_path(folder, &resolved);
+  // A held folder was resolved when it was taken.
+  int error = posix_held_folder(folder) >= 0 ? 0 : posix_resolve_path(folder, &resolved);
+  if (posix_held_folder(folder) >= 0) resolved = folder;
   // A folder that does not exist holds no match; one that cannot be read is a failure.
   if (error != 0) return end_search(data, posix_is_missing(error) ? 0 : error);
   PosixFolderKey key;
@@ -82,6 +108,4 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   return advance_search(data);
 }
 
-bool host_find_next(HostFindData* data) {
-  return advance_search(data);
-}
+}  // namespace

@@ -1,6 +1,39 @@
-// The start of a run on POSIX systems, where the arguments are the bytes as given and the
-// locale is the environment's alone.
+// The start of the program on POSIX systems: standard descriptors made sure of, the signal
+// of an oversized file turned into a failing write; the arguments are the bytes as given and
+// the locale is the environment's alone.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "host/host.h"
+
+namespace {
+
+constexpr int kStandardDescriptors = 3;  // input, output, error
+constexpr char kNullDevice[] = "/dev/null";
+constexpr int kCannotStart = 1;
+
+bool is_open(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+}  // namespace
+
+// Not behind the fault seam: it runs before anything else, and what it does is not a step
+// of the program's work.
+void host_start() {
+  for (int fd = 0; fd < kStandardDescriptors; ++fd) {
+    if (is_open(fd)) continue;
+    // The lowest free descriptor is taken, and every lower one is open by now: this is fd.
+    const int opened = ::open(kNullDevice, fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) _exit(kCannotStart);
+  }
+  // A write past the limit of a file's size (ulimit -f) then fails with EFBIG and is
+  // reported like any failing write; the signal would end the batch with the log unwritten.
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(kCannotStart);
+}
 
 void host_arguments(int* /*argc*/, char*** /*argv*/) {}
 

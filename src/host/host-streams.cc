@@ -1,6 +1,7 @@
 // Buffered file streams, the same on every platform: a 64 KiB buffer over a file of the
 // system, text mode ("rt") applied as the bytes are taken, and the chain of open streams
-// that the exit writes out and closes, as a DOS program's streams are at its exit.
+// that the exit writes out and closes, as a DOS program's streams are at its exit. A closed
+// stream is kept for the next open, so that a batch does not allocate a buffer per file.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,17 @@
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 64 * 1024;
+// The first read of a file longer than the buffer asks only for what the caller wants,
+// rounded up to this: a header or a head is read without the rest of the buffer behind it.
+constexpr std::size_t kFirstReadUnit = 4096;
+// Closed streams kept for reuse: a conversion holds at most four at a time (sequence in and
+// out, control file in and out).
+constexpr std::size_t kKeptStreams = 4;
+constexpr long long kUnknownLength = -1;
+// The most that one copy inside the system is asked to move: within what one call can do.
+constexpr long long kLargestTransfer = 1LL << 30;
+// The bytes of one read and one write where the system does not copy itself.
+constexpr std::size_t kTransferRunSize = 4096;
 constexpr unsigned char kCarriageReturn = '\r';
 constexpr unsigned char kLineFeed = '\n';
 constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z: a text file ends here
@@ -25,6 +37,7 @@ constexpr int kNoByte = -1;
 // written (pending), never both.
 struct HostStream {
   HostSystemFile file = kHostNoFile;
+  HostFileIdentity identity;  // of the file opened
   bool readable = false;
   bool writable = false;
   bool text = false;
@@ -34,8 +47,10 @@ struct HostStream {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t pending = 0;
-  long long file_offset = 0;       // the position of the file, where the bytes read ahead end
-  HostStream* previous = nullptr;  // the chain of open streams, closed at the exit
+  long long file_offset = 0;          // the position of the file, where the bytes read ahead end
+  long long length = kUnknownLength;  // the file's length at its open, when known
+  bool filled = false;                // the buffer has been filled from the file once
+  HostStream* previous = nullptr;     // the chain of open streams, closed at the exit
   HostStream* next = nullptr;
   unsigned char buffer[kStreamBufferSize];
 };
@@ -43,6 +58,40 @@ struct HostStream {
 namespace {
 
 HostStream* open_streams = nullptr;  // the most recently opened first
+HostStream* kept_streams[kKeptStreams];
+std::size_t kept_count = 0;
+
+// A stream for a new open: a kept one, its fields set afresh (its buffer needs no clearing),
+// or a new block. Null when there is no memory. Either way it passes the seam, as a heap
+// block does, so that an open makes the same calls whatever ran before it.
+HostStream* take_stream() {
+  if (host_fault_point()) return nullptr;
+  if (kept_count > 0) {
+    HostStream* stream = kept_streams[--kept_count];
+    stream->file = kHostNoFile;
+    stream->readable = stream->writable = stream->text = false;
+    stream->failed = false;
+    stream->error = 0;
+    stream->text_ended = false;
+    stream->begin = stream->end = stream->pending = 0;
+    stream->file_offset = 0;
+    stream->identity = HostFileIdentity();
+    stream->length = kUnknownLength;
+    stream->filled = false;
+    stream->previous = stream->next = nullptr;
+    return stream;
+  }
+  return new (std::nothrow) HostStream;
+}
+
+// Keeps a closed stream for the next open, or frees it when enough are kept.
+void give_back_stream(HostStream* stream) {
+  if (kept_count < kKeptStreams) {
+    kept_streams[kept_count++] = stream;
+    return;
+  }
+  delete stream;
+}
 
 // Marks the stream failed, keeping the errno of its first failure.
 void mark_failed(HostStream* stream) {
@@ -83,10 +132,18 @@ bool drop_read_ahead(HostStream* stream) {
   return true;
 }
 
-// Fills the empty buffer; false at the end of the file or on an error.
-bool refill(HostStream* stream) {
+// Fills the empty buffer for a caller that wants wanted bytes; false at the end of the file
+// or on an error.
+bool refill(HostStream* stream, std::size_t wanted) {
   if (stream->pending > 0 && !write_out(stream)) return false;
-  const long count = host_system_read(stream->file, stream->buffer, kStreamBufferSize);
+  std::size_t ask = kStreamBufferSize;
+  if (!stream->filled && stream->length > static_cast<long long>(kStreamBufferSize) &&
+      wanted < kStreamBufferSize) {
+    ask = (wanted + kFirstReadUnit - 1) / kFirstReadUnit * kFirstReadUnit;
+    if (ask == 0) ask = kFirstReadUnit;
+  }
+  stream->filled = true;
+  const long count = host_system_read(stream->file, stream->buffer, ask);
   if (count < 0) mark_failed(stream);
   if (count <= 0) return false;
   stream->begin = 0;
@@ -96,7 +153,7 @@ bool refill(HostStream* stream) {
 }
 
 int peek_raw(HostStream* stream) {
-  if (stream->begin == stream->end && !refill(stream)) return kNoByte;
+  if (stream->begin == stream->end && !refill(stream, 1)) return kNoByte;
   return stream->buffer[stream->begin];
 }
 
@@ -129,7 +186,7 @@ int finish_stream(HostStream* stream) {
   if (stream->previous != nullptr) stream->previous->next = stream->next;
   if (stream->next != nullptr) stream->next->previous = stream->previous;
   if (open_streams == stream) open_streams = stream->next;
-  delete stream;
+  give_back_stream(stream);
   return error;
 }
 
@@ -141,36 +198,19 @@ void HostStreamCloser::operator()(HostStream* stream) const {
 
 void host_exit(int status) {
   while (open_streams != nullptr) finish_stream(open_streams);
+  while (kept_count > 0) delete kept_streams[--kept_count];
   host_console_flush();
   std::exit(status);
 }
 
-HostStreamPtr host_stream_open(const char* path, const char* mode) {
-  const std::string how(mode);
-  HostSystemFile file;
-  bool readable = true;
-  bool writable = false;
-  bool text = false;
-  if (how == "rb" || how == "rt") {
-    file = host_system_open(path, HOST_ACCESS_READ);
-    text = how == "rt";
-  } else if (how == "r+b") {
-    file = host_system_open(path, HOST_ACCESS_READ_WRITE);
-    writable = true;
-  } else if (how == "wb") {
-    file = host_system_create(path, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE);
-    readable = false;
-    writable = true;
-  } else if (how == "w+b") {
-    file = host_system_create(path, HOST_ACCESS_READ_WRITE, HOST_CREATE_TRUNCATE);
-    writable = true;
-  } else {
-    errno = EINVAL;
-    return nullptr;
-  }
+namespace {
+
+// A stream over a file just opened; null (the file closed, errno ENOMEM) when there is no
+// memory for it.
+HostStreamPtr wrap_stream(HostSystemFile file, const HostFileIdentity& identity, bool readable,
+                          bool writable, bool text, long long length = kUnknownLength) {
   if (file == kHostNoFile) return nullptr;
-  // The stream with its buffer is a heap block like any other, so it passes the seam too.
-  HostStream* block = host_fault_point() ? nullptr : new (std::nothrow) HostStream;
+  HostStream* block = take_stream();
   if (block == nullptr) {
     host_system_discard(file);
     errno = ENOMEM;
@@ -178,13 +218,70 @@ HostStreamPtr host_stream_open(const char* path, const char* mode) {
   }
   HostStreamPtr stream(block);
   stream->file = file;
+  stream->identity = identity;
   stream->readable = readable;
   stream->writable = writable;
   stream->text = text;
+  stream->length = length;
   stream->next = open_streams;
   if (open_streams != nullptr) open_streams->previous = stream.get();
   open_streams = stream.get();
   return stream;
+}
+
+}  // namespace
+
+HostStreamPtr host_stream_open(const char* path, const char* mode) {
+  std::string folder;
+  std::string name;
+  if (!host_split_path(path, &folder, &name)) return nullptr;
+  return host_stream_open_in(folder.c_str(), name.c_str(), mode);
+}
+
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode) {
+  const std::string how(mode);
+  HostFileIdentity identity;
+  long long length = kUnknownLength;
+  const HostOutputRules no_rules;
+  bool is_input = false;
+  if (how == "rb" || how == "rt") {
+    // A text is read from start to end and may come from a pipe; a binary file is
+    // positioned, which only a regular file allows.
+    const HostInputKind kind = how == "rt" ? HOST_INPUT_REGULAR_OR_PIPE : HOST_INPUT_REGULAR;
+    // Opened first: the length is passed on by value.
+    const HostSystemFile file =
+        host_system_open(folder, name, HOST_ACCESS_READ, kind, &identity, &length);
+    return wrap_stream(file, identity, true, false, how == "rt", length);
+  }
+  if (how == "r+b") {
+    const HostSystemFile file = host_system_open(folder, name, HOST_ACCESS_READ_WRITE,
+                                                 HOST_INPUT_REGULAR, &identity, &length);
+    return wrap_stream(file, identity, true, true, false, length);
+  }
+  if (how == "wb" || how == "w+b") {
+    const bool readable = how == "w+b";
+    const HostAccess access = readable ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+    return wrap_stream(
+        host_system_create(folder, name, access, HOST_CREATE_TRUNCATE, no_rules, &is_input),
+        identity, readable, true, false);
+  }
+  errno = EINVAL;
+  return nullptr;
+}
+
+HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
+                                      bool* is_input) {
+  HostOutputRules rules;
+  rules.input = &input->identity;
+  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
+  rules.once = use != HOST_OUTPUT_CONTROL;
+  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  // A sequence is read and written ("w+b" or, in place, "r+b"); a control file written.
+  const bool sequence = use != HOST_OUTPUT_CONTROL;
+  const HostAccess access = sequence ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+  const HostSystemFile file =
+      host_system_create("", name, access, HOST_CREATE_TRUNCATE, rules, is_input);
+  return wrap_stream(file, HostFileIdentity(), sequence, true, false);
 }
 
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length) {
@@ -204,7 +301,7 @@ std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t lengt
     return done;
   }
   while (done < length) {
-    if (stream->begin == stream->end && !refill(stream)) break;
+    if (stream->begin == stream->end && !refill(stream, length - done)) break;
     const std::size_t part = std::min(length - done, stream->end - stream->begin);
     std::memcpy(out + done, stream->buffer + stream->begin, part);
     stream->begin += part;
@@ -255,6 +352,44 @@ bool host_stream_seek(HostStream* stream, long offset) {
   }
   stream->file_offset = offset;
   return true;
+}
+
+bool host_stream_transfer(HostStream* input, HostStream* output) {
+  if (!input->readable || !output->writable) {
+    errno = EBADF;
+    mark_failed(input->readable ? output : input);
+    return false;
+  }
+  if (output->failed || !drop_read_ahead(output)) return false;
+  // The bytes read ahead go first, through the output's buffer, which is then written out:
+  // the files' own positions are where the system goes on.
+  if (!input->text && input->end > input->begin) {
+    const std::size_t ahead = input->end - input->begin;
+    if (host_stream_write(output, input->buffer + input->begin, ahead) < ahead) return false;
+    input->begin = input->end = 0;
+  }
+  if (output->pending > 0 && !write_out(output)) return false;
+  bool by_system = !input->text && input->begin == input->end;
+  while (by_system) {
+    long long wanted = kLargestTransfer;
+    if (input->length != kUnknownLength) {
+      wanted = std::min(wanted, input->length - input->file_offset);
+      if (wanted <= 0) return true;
+    }
+    const long long count = host_system_copy(input->file, output->file, wanted);
+    if (count == 0) return true;
+    // A copy that the system refused, or that failed, is taken over by read and write: they
+    // tell whether the input or the output failed, and a failure that lasts fails them too.
+    if (count < 0) break;
+    input->file_offset += count;
+    output->file_offset += count;
+  }
+  unsigned char run[kTransferRunSize];
+  std::size_t got;
+  while ((got = host_stream_read(input, run, sizeof run)) > 0) {
+    if (host_stream_write(output, run, got) < got) return false;
+  }
+  return !input->failed;
 }
 
 bool host_stream_gets(HostStream* stream, char* line, int limit) {

@@ -128,6 +128,86 @@ TEST(HostStream, SeeksAmongTheBytesReadAheadNeedNoCallToTheSystem) {
   EXPECT_EQ(read_text("song.rcp"), content.substr(0, 70003) + "XY" + content.substr(70005));
 }
 
+// A header read from a long file takes a few KiB, not a whole buffer; a file that fits the
+// buffer is read at once, however little is asked first.
+TEST(HostStream, FirstReadTakesWhatWasAskedOnlyFromALongFile) {
+  ScopedTempDir temp;
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  write_file("long.rcp", content);
+  write_file("short.cm6", content.substr(0, 22601));
+  char part[4096];
+
+  HostStreamPtr stream = host_stream_open("long.rcp", "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 1414), 1414u);
+  host_inject_fault(0, 0, false);  // only to count the calls
+  ASSERT_EQ(host_stream_read(stream.get(), part, 4096 - 1414), 4096u - 1414);
+  EXPECT_EQ(host_fault_calls(), 0);  // the first read took 4 KiB
+  ASSERT_EQ(host_stream_read(stream.get(), part, 1), 1u);
+  EXPECT_EQ(host_fault_calls(), 1);
+  EXPECT_EQ(part[0], content[4096]);
+  EXPECT_TRUE(host_stream_close(stream));
+
+  stream = host_stream_open("short.cm6", "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(host_stream_read(stream.get(), part, 100), 100u);
+  host_inject_fault(0, 0, false);
+  EXPECT_TRUE(host_stream_seek(stream.get(), 20020));
+  ASSERT_EQ(host_stream_read(stream.get(), part, 2581), 2581u);
+  EXPECT_EQ(host_fault_calls(), 0);
+  EXPECT_EQ(std::string(part, 2581), content.substr(20020, 2581));
+  EXPECT_TRUE(host_stream_close(stream));
+}
+
+// The rest of a file after a header moves by the system's own copy; where that fails, read
+// and write take over, so a failing call either leaves a whole copy or a failed stream.
+TEST(HostStream, TransferMovesTheRestWhateverCallFails) {
+  ScopedTempDir temp;
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 % 251);
+  write_file("song.rcp", content);
+  const std::string expected = "HEAD" + content.substr(1414);
+  long calls = 0;  // those of the transfer and the close of the output
+  auto transfer = [&](long nth, bool from_then_on) {
+    HostStreamPtr in = host_stream_open("song.rcp", "rb");
+    HostStreamPtr out = host_stream_open("copy.rcp", "w+b");
+    if (!in || !out) return false;
+    char header[1414];
+    if (host_stream_read(in.get(), header, sizeof header) != sizeof header) return false;
+    host_stream_write(out.get(), "HEAD", 4);
+    host_inject_fault(nth, EIO, from_then_on);
+    bool moved = host_stream_transfer(in.get(), out.get());
+    moved = !host_stream_failed(out.get()) && moved;
+    moved = host_stream_close(out) && moved;
+    if (nth == 0) calls = host_fault_calls();
+    host_inject_fault(0, 0, false);
+    host_stream_close(in);
+    return moved;
+  };
+  ASSERT_TRUE(transfer(0, false));
+  EXPECT_EQ(read_text("copy.rcp"), expected);
+#ifndef _WIN32
+  EXPECT_EQ(calls, 3);  // the write of what was read ahead, one copy up to the length, the close
+#endif
+  for (bool from_then_on : {false, true}) {
+    for (long nth = 1; nth <= calls; ++nth) {
+      SCOPED_TRACE(nth);
+      const bool moved = transfer(nth, from_then_on);
+      // A failed copy inside the system is taken over; a failed read or write is not.
+      if (moved) {
+        EXPECT_EQ(read_text("copy.rcp"), expected);
+      }
+#ifndef _WIN32  // Windows copies by read and write alone
+      if (nth == 2) {
+        EXPECT_TRUE(moved || from_then_on);  // the copy inside the system
+      }
+#endif
+    }
+  }
+  EXPECT_EQ(read_text("song.rcp"), content);
+}
+
 TEST(HostStream, DroppedStreamWritesWhatItHeld) {
   ScopedTempDir temp;
   {
@@ -218,33 +298,37 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
 
 #ifndef _WIN32  // /dev/full, a device on which every write fails, is POSIX alone
 TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   ScopedTempDir temp;
-  make_symlink("/dev/full", "full.bin");
+  HostStreamPtr stream;
+  {
+    // No file may grow, as on a full disk: every write fails with EFBIG.
+    ScopedFileSizeLimit no_room(0);
+    stream = host_stream_open("full.bin", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
+    EXPECT_FALSE(host_stream_failed(stream.get()));
+    EXPECT_FALSE(host_stream_flush(stream.get()));
+    EXPECT_TRUE(host_stream_failed(stream.get()));
+    EXPECT_EQ(host_stream_write(stream.get(), "x", 1), 0u);
+    errno = 0;
+    EXPECT_FALSE(host_stream_close(stream));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(stream, nullptr);
 
-  HostStreamPtr stream = host_stream_open("full.bin", "wb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
-  EXPECT_FALSE(host_stream_failed(stream.get()));
-  EXPECT_FALSE(host_stream_flush(stream.get()));
-  EXPECT_TRUE(host_stream_failed(stream.get()));
-  EXPECT_EQ(host_stream_write(stream.get(), "x", 1), 0u);
-  errno = 0;
-  EXPECT_FALSE(host_stream_close(stream));
-  EXPECT_EQ(errno, ENOSPC);
-  EXPECT_EQ(stream, nullptr);
+    const std::string big(200000, 'b');
+    stream = host_stream_open("full.bin", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
+    EXPECT_FALSE(host_stream_close(stream));
 
-  const std::string big(200000, 'b');
-  stream = host_stream_open("full.bin", "wb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
-  EXPECT_FALSE(host_stream_close(stream));
-
-  HostHandlePtr handle = host_handle_create("FULL.BIN", HOST_CREATE_TRUNCATE);
-  ASSERT_NE(handle, nullptr);
-  errno = 0;
-  EXPECT_EQ(host_handle_write(handle.get(), "x", 1), -1);
-  EXPECT_EQ(errno, ENOSPC);
-  EXPECT_EQ(host_handle_close(handle), 0);
+    HostHandlePtr handle = host_handle_create("FULL.BIN", HOST_CREATE_TRUNCATE);
+    ASSERT_NE(handle, nullptr);
+    errno = 0;
+    EXPECT_EQ(host_handle_write(handle.get(), "x", 1), -1);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(host_handle_close(handle), 0);
+  }
 
   // A failing close is reported too, and the stream is released all the same.
   stream = host_stream_open("written.bin", "wb");

@@ -1,5 +1,6 @@
 // The file primitives of host_system.h on Windows: HANDLEs of disk files opened with read,
-// write and delete sharing, each call behind the fault seam.
+// write and delete sharing, each call behind the fault seam; outputs checked by their
+// identity (volume and file index), their names and the record of the run's outputs.
 //
 // Only disk files are opened: a reserved device name (NUL, CON, AUX.CM6 ...) or anything
 // that the system reports as other than a disk file fails as a file that cannot be opened,
@@ -7,6 +8,8 @@
 // system's own case-insensitivity finds a file whatever the case of its name.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "host/host_system.h"
@@ -38,11 +41,6 @@ DWORD access_rights(HostAccess access) {
   return GENERIC_READ | GENERIC_WRITE;
 }
 
-// errno for a name that is no disk file: it cannot be read as a file, nor made one.
-int refusal_errno(bool creating) {
-  return creating ? EACCES : ENOENT;
-}
-
 // Whether the path names an existing folder: its open fails with "access denied".
 bool is_folder(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -56,55 +54,198 @@ void close_keeping_errno(HANDLE handle) {
   errno = saved;
 }
 
-// Opens a disk file; kHostNoFile with errno set on failure.
-HostSystemFile open_disk_file(const char* path, DWORD rights, DWORD disposition) {
-  const bool creating = disposition != OPEN_EXISTING;
-  if (host_fault_point()) return kHostNoFile;
-  if (windows_reserved_name(path)) {
-    errno = refusal_errno(creating);
-    return kHostNoFile;
+// The path of name in folder, both in DOS terms; false (errno ENOENT) when name is more than
+// one component, which no file name on Windows can be.
+bool join(const char* folder, const char* name, std::string* path) {
+  if (std::strpbrk(name, "\\/:") != nullptr || *name == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  *path = folder;
+  if (!path->empty() && std::strchr("\\/:", path->back()) == nullptr) path->push_back('\\');
+  *path += name;
+  return true;
+}
+
+// What an examination of an open file tells.
+struct Examined {
+  DWORD type;        // FILE_TYPE_DISK, FILE_TYPE_PIPE, FILE_TYPE_CHAR ...
+  DWORD attributes;  // of a disk file
+  DWORD links;       // names of a disk file
+  long long length;  // of a disk file
+  HostFileIdentity identity;
+};
+
+// The identity as the portable layer compares it: the volume and the file's index, its
+// 128-bit id folded where it has one (the halves XORed; on NTFS the upper half is zero).
+HostFileIdentity identity_of(const WindowsFileId& id) {
+  unsigned long long low = 0;
+  unsigned long long high = 0;
+  std::memcpy(&low, id.index, sizeof low);
+  std::memcpy(&high, id.index + sizeof low, sizeof high);
+  HostFileIdentity identity;
+  identity.device = id.volume;
+  identity.inode = low ^ high;
+  return identity;
+}
+
+// Examines an open file, behind one pass of the fault seam; false with errno set.
+bool examine(HANDLE handle, Examined* examined) {
+  if (host_fault_point()) return false;
+  *examined = Examined{};
+  examined->type = ::GetFileType(handle);
+  if (examined->type != FILE_TYPE_DISK) return true;
+  BY_HANDLE_FILE_INFORMATION information;
+  WindowsFileId id;
+  if (::GetFileInformationByHandle(handle, &information) == 0) {
+    windows_set_errno();
+    return false;
+  }
+  if (!windows_file_id(handle, &id)) return false;
+  examined->attributes = information.dwFileAttributes;
+  examined->links = information.nNumberOfLinks;
+  examined->length =
+      (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  examined->identity = identity_of(id);
+  return true;
+}
+
+// Opens path with a disposition of CreateFileW; INVALID_HANDLE_VALUE with errno set. A
+// reserved device name is never opened (kHostNotRegular); a folder fails with EISDIR.
+// *existed tells whether the file was there before.
+HANDLE open_path(const std::string& path, DWORD rights, DWORD disposition, DWORD flags,
+                 bool* existed) {
+  if (host_fault_point()) return INVALID_HANDLE_VALUE;
+  if (windows_reserved_name(path.c_str())) {
+    errno = kHostNotRegular;
+    return INVALID_HANDLE_VALUE;
   }
   std::wstring system_path;
-  if (!windows_system_path(path, &system_path)) return kHostNoFile;
+  if (!windows_system_path(path.c_str(), &system_path)) return INVALID_HANDLE_VALUE;
   HANDLE handle = ::CreateFileW(system_path.c_str(), rights, kShareAll, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  const DWORD error = ::GetLastError();
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
     errno = error == ERROR_ACCESS_DENIED && is_folder(system_path) ? EISDIR : windows_errno(error);
-    return kHostNoFile;
+    return INVALID_HANDLE_VALUE;
   }
-  if (host_fault_point()) {
-    close_keeping_errno(handle);
-    return kHostNoFile;
-  }
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    ::CloseHandle(handle);
-    errno = refusal_errno(creating);
-    return kHostNoFile;
-  }
-  return file_of(handle);
+  *existed = disposition == OPEN_EXISTING || error == ERROR_ALREADY_EXISTS;
+  return handle;
+}
+
+bool empty_file(HANDLE handle) {
+  if (host_fault_point()) return false;
+  if (::SetEndOfFile(handle) != 0) return true;
+  windows_set_errno();
+  return false;
 }
 
 }  // namespace
 
-HostSystemFile host_system_open(const char* path, HostAccess access) {
-  return open_disk_file(path, access_rights(access), OPEN_EXISTING);
+HostSystemFile host_system_open(const char* folder, const char* name, HostAccess access,
+                                HostInputKind kind, HostFileIdentity* identity, long long* length) {
+  try {
+    std::string path;
+    if (!join(folder, name, &path)) return kHostNoFile;
+    bool existed = false;
+    HANDLE handle = open_path(path, access_rights(access), OPEN_EXISTING, 0, &existed);
+    if (handle == INVALID_HANDLE_VALUE) return kHostNoFile;
+    Examined examined;
+    int failure = 0;
+    if (!examine(handle, &examined)) {
+      failure = errno;
+    } else if (examined.type == FILE_TYPE_PIPE && kind == HOST_INPUT_REGULAR_OR_PIPE) {
+      *identity = HostFileIdentity{};
+      if (length != nullptr) *length = -1;
+      return file_of(handle);
+    } else if (examined.type != FILE_TYPE_DISK) {
+      // A device where a file is wanted might never end, or wait for input.
+      failure = kHostNotRegular;
+    }
+    if (failure != 0) {
+      close_keeping_errno(handle);
+      errno = failure;
+      return kHostNoFile;
+    }
+    *identity = examined.identity;
+    if (length != nullptr) *length = examined.length;
+    return file_of(handle);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return kHostNoFile;
+  }
 }
 
-HostSystemFile host_system_create(const char* path, HostAccess access, HostCreate how) {
-  if (how == HOST_CREATE_EXCLUSIVE) return open_disk_file(path, access_rights(access), CREATE_NEW);
-  // An existing output is opened as it stands and then emptied: CREATE_ALWAYS would refuse a
-  // hidden file and would replace the file's attributes.
-  const HostSystemFile file = open_disk_file(path, access_rights(access), OPEN_ALWAYS);
-  if (file == kHostNoFile) return kHostNoFile;
-  bool emptied = !host_fault_point();
-  if (emptied && ::SetEndOfFile(handle_of(file)) == 0) {
-    windows_set_errno();
-    emptied = false;
+HostSystemFile host_system_create(const char* folder, const char* name, HostAccess access,
+                                  HostCreate how, const HostOutputRules& rules, bool* is_input) {
+  *is_input = false;
+  try {
+    std::string path;
+    if (!join(folder, name, &path)) return kHostNoFile;
+    // An existing output is opened as it stands and emptied only after the checks: a file
+    // that is refused keeps its content, and CREATE_ALWAYS would refuse a hidden file and
+    // replace the file's attributes. A reparse point (a symbolic link, a junction) is opened
+    // itself, never followed.
+    const DWORD disposition = how == HOST_CREATE_EXCLUSIVE ? CREATE_NEW : OPEN_ALWAYS;
+    bool existed = false;
+    HANDLE handle =
+        open_path(path, access_rights(access), disposition, FILE_FLAG_OPEN_REPARSE_POINT, &existed);
+    if (handle == INVALID_HANDLE_VALUE) return kHostNoFile;
+    Examined examined;
+    int failure = 0;
+    bool input = false;
+    if (!examine(handle, &examined)) {
+      failure = errno;
+    } else if (examined.type != FILE_TYPE_DISK) {
+      failure = kHostNotRegular;
+    } else if ((examined.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      // Followed only to the input itself, where that is allowed.
+      failure = ELOOP;
+      if (rules.input != nullptr && rules.input_allowed) {
+        ::CloseHandle(handle);
+        handle = open_path(path, access_rights(access), OPEN_EXISTING, 0, &existed);
+        if (handle == INVALID_HANDLE_VALUE) {
+          errno = ELOOP;
+          return kHostNoFile;
+        }
+        if (!examine(handle, &examined)) {
+          failure = errno;
+        } else if (examined.type == FILE_TYPE_DISK && examined.identity == *rules.input) {
+          failure = 0;
+        }
+      }
+    }
+    if (failure == 0) {
+      const HostFileIdentity& found = examined.identity;
+      input = rules.input != nullptr && found == *rules.input;
+      // An input left as it is is not written, and so no output of the run.
+      const bool once = rules.once && rules.input != nullptr && (!input || rules.input_written);
+      if (input && !rules.input_allowed) {
+        failure = kHostIsInput;
+      } else if (!input && examined.links > 1) {
+        // Emptied, the file would lose the content of its other name, perhaps a song of the
+        // batch that is still to be read.
+        failure = kHostOtherLinks;
+      } else if (once && host_output_recorded(found, *rules.input)) {
+        failure = kHostWrittenBefore;
+      } else if (!input && how == HOST_CREATE_TRUNCATE && existed && examined.length > 0 &&
+                 !empty_file(handle)) {
+        failure = errno;
+      } else if (once && !host_record_output(found, *rules.input)) {
+        failure = errno;
+      }
+    }
+    if (failure != 0) {
+      close_keeping_errno(handle);
+      errno = failure;
+      return kHostNoFile;
+    }
+    *is_input = input;
+    return file_of(handle);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return kHostNoFile;
   }
-  if (emptied) return file;
-  close_keeping_errno(handle_of(file));
-  return kHostNoFile;
 }
 
 long host_system_read(HostSystemFile file, void* buffer, std::size_t length) {
@@ -165,4 +306,11 @@ int host_system_close(HostSystemFile file) {
 
 void host_system_discard(HostSystemFile file) {
   ::CloseHandle(handle_of(file));
+}
+
+// Windows has no copy between two open files inside the system: read and write always do
+// it, and no call of the system is made for it.
+long long host_system_copy(HostSystemFile /*from*/, HostSystemFile /*to*/, long long /*length*/) {
+  errno = ENOSYS;
+  return -1;
 }

@@ -290,3 +290,11 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b) {
 bool host_same_file(const char* path_a, const char* path_b) {
   return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;
 }
+
+// ---- Batches ----
+
+// Windows keeps no folder listings and no folder handles: a batch holds nothing, and every
+// file is opened by its path, the file system finding it whatever its case.
+void host_begin_batch(const char* /*folder*/) {}
+
+void host_end_batch() {}

@@ -1,5 +1,5 @@
-// The start of a run on Windows: the arguments from the wide command line, as UTF-8, and the
-// locale that the user's settings stand for.
+// The start of a run on Windows: standard handles made sure of, the arguments from the wide
+// command line as UTF-8, and the locale that the user's settings stand for.
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -17,7 +17,35 @@ constexpr char kEnglishLocale[] = "en_US";
 constexpr char kJapaneseUtf8Locale[] = "ja_JP.UTF-8";
 constexpr char kEnglishUtf8Locale[] = "en_US.UTF-8";
 
+// The standard handles with the access that each is used with.
+struct StandardHandle {
+  DWORD which;
+  DWORD access;
+};
+constexpr StandardHandle kStandardHandles[] = {
+    {STD_INPUT_HANDLE, GENERIC_READ},
+    {STD_OUTPUT_HANDLE, GENERIC_WRITE},
+    {STD_ERROR_HANDLE, GENERIC_WRITE},
+};
+constexpr UINT kCannotStart = 1;
+
 }  // namespace
+
+// Not behind the fault seam: it runs before anything else. A process started without one of
+// its standard handles gets the null device there, so that no write of the console goes
+// astray; Windows has no signal for an oversized file.
+void host_start() {
+  for (const StandardHandle& standard : kStandardHandles) {
+    const HANDLE handle = ::GetStdHandle(standard.which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    const HANDLE null_device =
+        ::CreateFileW(L"NUL", standard.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE || ::SetStdHandle(standard.which, null_device) == 0) {
+      ::ExitProcess(kCannotStart);
+    }
+  }
+}
 
 void host_arguments(int* argc, char*** argv) {
   // The words of the command line stay for the whole run, as the C library's argv does.

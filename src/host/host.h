@@ -15,10 +15,21 @@
 #include <memory>
 #include <string>
 
+#include "util/path.h"
 #include "util/printf_format.h"
 
-// Size of every buffer that holds a name or a path: 259 characters and the terminator.
-constexpr std::size_t kHostPathSize = 260;
+// Size of every buffer that holds a name or a path, terminator included: the program's own
+// path buffers (kNameSize), as long as the system's paths.
+constexpr std::size_t kHostPathSize = kNameSize;
+
+// ---- Start ----
+
+// The first call of the program. Every one of standard input, output and error that is not
+// open is opened on the null device, so that no file opened later takes its descriptor and
+// receives the console's text; a write past the limit of a file's size fails (EFBIG) instead
+// of ending the process. When this cannot be done the process ends with status 1 before it
+// has touched anything.
+void host_start();
 
 // ---- Console ----
 
@@ -47,9 +58,37 @@ struct HostStreamCloser {
 };
 using HostStreamPtr = std::unique_ptr<HostStream, HostStreamCloser>;
 
-// Opens path with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on failure (errno set).
-// "rt" reads CR LF as one line end and ends the file at a Ctrl-Z byte.
+// Opens the file name of folder with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on
+// failure (errno set). The folder is in DOS terms ("" the current one); the name is one
+// component, used as it stands whatever bytes it holds: a "\" in it separates nothing. An
+// open never blocks. "rb" and "r+b" open a regular file only, "rt" a regular file or a pipe
+// (EISDIR for a folder, EINVAL for anything else); "rt" reads CR LF as one line end and ends
+// the file at a Ctrl-Z byte. "wb" and "w+b" write a regular file only, never through a
+// symbolic link (ELOOP), and never one with other names (EMLINK); it is emptied only then.
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode);
+// The same for a path, whose folder ends at its last "\" or "/".
 HostStreamPtr host_stream_open(const char* path, const char* mode);
+
+// What an output is made for.
+enum HostOutputUse {
+  // A sequence: the output may be its input itself, which is then opened as it stands (the
+  // in-place case, also through a symbolic link that leads to the input); a file that this
+  // run has opened as a sequence output for another input before, under whatever name, is
+  // refused (EEXIST).
+  HOST_OUTPUT_SEQUENCE,
+  // A sequence copied unchanged: as a sequence, but the input, when it is found, is left
+  // alone (nothing is copied onto itself) and so not counted as written.
+  HOST_OUTPUT_COPY,
+  // A control file: never its input (EBUSY); the same file may be written again.
+  HOST_OUTPUT_CONTROL,
+};
+// Opens name, one component, in the current folder as the output made from input: for
+// reading and writing (a sequence) or writing (a control file), with the rules of "w+b"
+// and those of use. Whether it is the input is decided by the identity of the opened files;
+// one that cannot be examined is refused. *is_input tells whether the input itself was
+// opened (left as it is); otherwise the file is new or has been emptied.
+HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
+                                      bool* is_input);
 // Reads up to length bytes; fewer at the end of the file or on an error.
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length);
 // Writes length bytes; the count written is less when a write to the system failed.
@@ -58,6 +97,11 @@ std::size_t host_stream_write(HostStream* stream, const void* buffer, std::size_
 bool host_stream_flush(HostStream* stream);
 // Sets the position to offset bytes from the start; false on failure.
 bool host_stream_seek(HostStream* stream, long offset);
+// Moves every byte from the input's position to its end (its length at the open, when
+// known) onto the output at its position, inside the system where it can, else by read and
+// write; false when a read or a write failed, which marks its stream failed as its own read
+// or write would.
+bool host_stream_transfer(HostStream* input, HostStream* output);
 // Reads a line as fgets does: at most limit - 1 bytes, the line end kept when it fits.
 // False when no byte was left to read.
 bool host_stream_gets(HostStream* stream, char* line, int limit);
@@ -80,10 +124,18 @@ enum HostCreate {
   HOST_CREATE_TRUNCATE,   // create when missing, empty when present
 };
 
-// Opens path for reading only; null on failure with errno set.
+// Opens the regular file name of folder (as host_stream_open_in does) for reading only; null
+// on failure with errno set.
+HostHandlePtr host_handle_open_read_in(const char* folder, const char* name);
+// The same for a path.
 HostHandlePtr host_handle_open_read(const char* path);
-// Opens path for writing only, created with read and write permission; null on failure.
+// Opens path for writing only, created with read and write permission, with the checks of
+// "wb"; null on failure.
 HostHandlePtr host_handle_create(const char* path, HostCreate how);
+// Opens name of folder for writing only as the output made from input, as
+// host_stream_open_output does.
+HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
+                                      HostOutputUse use, bool* is_input);
 // Reads up to length bytes; the count, 0 at the end, -1 on failure with errno set.
 long host_handle_read(HostHandle* handle, void* buffer, std::size_t length);
 // Writes up to length bytes; the count stored, -1 on failure with errno set.
@@ -92,6 +144,10 @@ long host_handle_write(HostHandle* handle, const void* buffer, std::size_t lengt
 long long host_handle_length(HostHandle* handle);
 // Whether the position has reached the end of the file.
 bool host_handle_at_end(HostHandle* handle);
+// Copies up to length bytes from the source's position to the target's inside the system,
+// both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
+// they were) when the system does not or cannot, and read and write are to take over.
+long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
 // Closes the handle; 0, or the errno of the failing close. The pointer is released.
 int host_handle_close(HostHandlePtr& handle);
 
@@ -126,6 +182,18 @@ HostSameFile host_compare_files(const char* path_a, const char* path_b);
 // The same as a yes or no, where a doubt counts as the same file: a caller that would
 // empty or overwrite the one then leaves the other alone.
 bool host_same_file(const char* path_a, const char* path_b);
+
+// ---- Batches ----
+
+// Holds the current folder and folder (as the program names it, "" for the current one)
+// open until host_end_batch. The files named in them are then opened, made and examined
+// relative to these handles: each folder's name is resolved once, and its cached listing is
+// checked through its handle. The files of a batch are those of the folders found at its
+// start, even when a folder is renamed meanwhile. A folder that cannot be held is found by
+// its name at every use, as outside a batch.
+void host_begin_batch(const char* folder);
+// Closes the folders of the batch.
+void host_end_batch();
 
 // ---- Directory search ----
 

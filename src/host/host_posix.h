@@ -32,6 +32,17 @@ bool posix_is_missing(int error);
 // stat(2) behind the fault seam: 0, or -1 with errno set.
 int posix_stat(const std::string& path, struct stat* status);
 
+// fstatat(2) behind the fault seam: name in the folder of the handle at (AT_FDCWD for the
+// current folder, or a whole path), or with an empty name the handle's own file (fstat);
+// 0, or -1 with errno set.
+int posix_stat_at(int at, const std::string& name, struct stat* status);
+
+// ---- Folders held for a batch ----
+
+// The handle of the folder that folder (with "/" separators, as given or as resolved, "" for
+// the current one) names when it is held for the batch (host_begin_batch); -1 when not.
+int posix_held_folder(const std::string& folder);
+
 // ---- Folder listings ----
 
 // Names in blocks rather than in one array: a list that grows never needs a second copy of
@@ -81,5 +92,17 @@ void posix_note_created(const std::string& folder, const PosixFolderKey& key,
 // *status.
 int posix_resolve_path(const std::string& path, std::string* resolved,
                        struct stat* status = nullptr, bool* found = nullptr);
+
+// The name of folder's listing that equals name ignoring case (name itself when present)
+// into *variant; 0, ENOENT when there is none, or the errno of a listing that cannot be had.
+int posix_variant_in(const std::string& folder, const std::string& name, std::string* variant);
+// Splits path into its folder and its last component; the handle of that folder when it is
+// held and the last component is a name (not "", "." or ".."), else -1.
+int posix_held_place(const std::string& path, std::string* folder, std::string* name);
+// Resolves path as posix_resolve_path does, as a place: *at the handle of its held folder
+// and *name the resolved name in it, or *at AT_FDCWD and *name the whole resolved path. In a
+// held folder, *found tells whether *name exists (its status in *status), variant or not.
+int posix_resolve_place(const std::string& path, int* at, std::string* name,
+                        struct stat* status = nullptr, bool* found = nullptr);
 
 #endif  // KAVO_HOST_HOST_POSIX_H_

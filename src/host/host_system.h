@@ -10,8 +10,10 @@
 #ifndef KAVO_HOST_HOST_SYSTEM_H_
 #define KAVO_HOST_HOST_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
 
@@ -28,14 +30,55 @@ constexpr HostSystemFile kHostNoFile = -1;
 enum HostAccess { HOST_ACCESS_READ, HOST_ACCESS_WRITE, HOST_ACCESS_READ_WRITE };
 enum HostSeekFrom { HOST_SEEK_START, HOST_SEEK_CURRENT };
 
-// Opens an existing file (path in DOS terms, found whatever its case); kHostNoFile on failure,
-// EISDIR for a folder, which DOS does not open as a file.
-HostSystemFile host_system_open(const char* path, HostAccess access);
-// Opens a file for writing (access HOST_ACCESS_WRITE or HOST_ACCESS_READ_WRITE), made when it
-// is missing and, when present, emptied or refused as how says; with read and write
-// permission. A file whose name matches ignoring case is the one opened; a new one gets the
-// name as given. kHostNoFile on failure.
-HostSystemFile host_system_create(const char* path, HostAccess access, HostCreate how);
+// What a file opened as an input may be. The files of songs are positioned as they are read,
+// which only a regular file allows; a text read from start to end may come from a pipe.
+enum HostInputKind { HOST_INPUT_REGULAR, HOST_INPUT_REGULAR_OR_PIPE };
+
+// The identity of an open file (device and inode, or volume and file index): two opens of
+// one file have the same identity, whatever names led to it.
+struct HostFileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const HostFileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// Errors of the checks of an open, as errno values.
+constexpr int kHostNotRegular = EINVAL;     // a device, a FIFO, a socket where a file is wanted
+constexpr int kHostOtherLinks = EMLINK;     // an output that other names share (a hard link)
+constexpr int kHostIsInput = EBUSY;         // an output that is the input it is made from
+constexpr int kHostWrittenBefore = EEXIST;  // an output that this run has written already
+
+// How an output open treats what it finds.
+struct HostOutputRules {
+  const HostFileIdentity* input = nullptr;  // the open input the output is made from, if any
+  bool input_allowed = false;  // the output may be that input: it is then opened without
+                               // being emptied; otherwise it is refused (kHostIsInput)
+  bool once = false;           // a file opened under this rule earlier in the run for another
+                               // input is refused (kHostWrittenBefore); this one is recorded
+                               // (needs input)
+  bool input_written = true;   // the input, when found, is to be written (in place) and so
+                               // falls under once; otherwise it is left alone and unrecorded
+};
+
+// Opens the existing file name of folder for reading (or reading and writing), never
+// blocking: folder in DOS terms ("" the current one), name one component as it stands, each
+// found whatever its case with the spelling given first. The file must be of kind (EISDIR for
+// a folder, kHostNotRegular for any other); *identity receives its identity and *length,
+// when given, its length. kHostNoFile on failure.
+HostSystemFile host_system_open(const char* folder, const char* name, HostAccess access,
+                                HostInputKind kind, HostFileIdentity* identity,
+                                long long* length = nullptr);
+// Opens name of folder for writing (access HOST_ACCESS_WRITE or HOST_ACCESS_READ_WRITE),
+// never blocking and never through a symbolic link: a new file is made with read and write
+// permission, an existing one must be a regular file with no other name (kHostOtherLinks),
+// and it is emptied, or refused as how says, only once every check of rules has passed. A
+// symbolic link is refused (ELOOP) unless rules allow the input and it leads to the input.
+// *is_input tells whether the file opened is the input (left as it is). kHostNoFile on
+// failure.
+HostSystemFile host_system_create(const char* folder, const char* name, HostAccess access,
+                                  HostCreate how, const HostOutputRules& rules, bool* is_input);
 // Reads up to length bytes: the count, 0 at the end, -1 on failure. An interrupted call is
 // made again.
 long host_system_read(HostSystemFile file, void* buffer, std::size_t length);
@@ -47,12 +90,30 @@ long host_system_write(HostSystemFile file, const void* buffer, std::size_t leng
 long long host_system_seek(HostSystemFile file, long long offset, HostSeekFrom from);
 // Length of the file in bytes; -1 on failure.
 long long host_system_length(HostSystemFile file);
+// Copies up to length bytes from the position of from to the position of to without passing
+// them through the process, both positions moved on: the count, 0 at the end of from, -1 on
+// failure. A failure leaves both positions as they were, so read and write can take over;
+// where the system cannot copy at all (no such call, other file systems), it says so once
+// and later calls fail at once, without a call of the system.
+long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length);
 // Closes the file: 0 or the errno of the failing close. The file is released in every case,
 // an injected failure included.
 int host_system_close(HostSystemFile file);
 // Closes a file given up before any use (its wrapper could not be allocated), without the
 // fault seam and without a report.
 void host_system_discard(HostSystemFile file);
+
+// Splits a path in DOS terms at its last "\\" or "/": the folder, with that separator, and the
+// name after it. False (errno ENOMEM) when there is no memory for them.
+bool host_split_path(const char* path, std::string* folder, std::string* name);
+
+// ---- Outputs of the run ----
+
+// Whether the file output has been recorded as an output of the run for another input than
+// input.
+bool host_output_recorded(const HostFileIdentity& output, const HostFileIdentity& input);
+// Records output as made for input; false (errno ENOMEM) when there is no memory for it.
+bool host_record_output(const HostFileIdentity& output, const HostFileIdentity& input);
 
 // ---- Console ----
 

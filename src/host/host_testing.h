@@ -19,6 +19,10 @@ using HostFaultObserver = void (*)(long call);
 // way (a file that vanishes before it is opened).
 void host_observe_faults(HostFaultObserver observer);
 
+// Forgets the outputs recorded so far, as if a new run began: a test that makes the same
+// output again in one process is not refused for it.
+void host_forget_outputs();
+
 // While set, console output is appended to these strings instead of written (null pointers
 // end the capture).
 void host_console_capture(std::string* standard_output, std::string* standard_error);

@@ -2,6 +2,7 @@
 #include "sequence/file_copy.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/host.h"
 #include "util/path.h"
@@ -32,51 +33,69 @@ bool same_file(const char* path_a, const char* path_b) {
 }
 
 int copy_file(const char* source_path, const char* target_path) {
-  // When it cannot be told whether the two are one file, the copy fails as their open would,
-  // before the target is emptied.
-  HostSameFile sameness = host_compare_files(source_path, target_path);
-  if (sameness == HOST_FILES_SAME) return kCopySameFile;
-  if (sameness == HOST_FILES_UNKNOWN) return errno != 0 ? errno : EIO;
+  char source_folder[kNameSize];
+  char source_name[kNameSize];
+  char target_folder[kNameSize];
+  char target_name[kNameSize];
+  // A path longer than a path buffer fails as its open would.
+  if (std::strlen(source_path) >= kNameSize || std::strlen(target_path) >= kNameSize) {
+    return ENAMETOOLONG;
+  }
+  split_path(source_path, source_folder, source_name);
+  split_path(target_path, target_folder, target_name);
+  return copy_file_in(source_folder, source_name, target_folder, target_name);
+}
 
-  // A path that cannot be made absolute fails like the open of that path.
-  char absolute_source[kNameSize];
-  char absolute_target[kNameSize];
-  int error = host_absolute_path(source_path, absolute_source);
-  if (error != 0) return error;
-  HostHandlePtr source = host_handle_open_read(absolute_source);
+int copy_file_in(const char* source_folder, const char* source_name, const char* target_folder,
+                 const char* target_name, bool* target_refused) {
+  if (target_refused != nullptr) *target_refused = false;
+  HostHandlePtr source = host_handle_open_read_in(source_folder, source_name);
   if (!source) return errno;
 
-  error = host_absolute_path(target_path, absolute_target);
-  if (error != 0) return error;
-  HostHandlePtr target = host_handle_create(absolute_target, HOST_CREATE_EXCLUSIVE);
-  if (!target && errno == EEXIST) {
-    target = host_handle_create(absolute_target, HOST_CREATE_TRUNCATE);
+  // Whether the target is the source is told by the identities of the opened files; the
+  // source itself is left as it is, never emptied. A target that must not be written is
+  // refused by its open.
+  bool is_source = false;
+  HostHandlePtr target = host_handle_open_output(target_folder, target_name, source.get(),
+                                                 HOST_OUTPUT_COPY, &is_source);
+  if (!target) {
+    if (target_refused != nullptr) *target_refused = true;
+    return errno;
   }
-  if (!target) return errno;
+  if (is_source) return kCopySameFile;
 
   long long length = host_handle_length(source.get());
   if (length < 0) return errno;
-  std::size_t chunk = length < static_cast<long long>(kLargestCopyChunk)
-                          ? static_cast<std::size_t>(length)
-                          : kLargestCopyChunk;
-  HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
-  if (!buffer) {
-    chunk = host_largest_free_block(chunk);
-    if (chunk == 0) return ENOMEM;
-    buffer.reset(static_cast<unsigned char*>(host_allocate(chunk)));
-    if (!buffer) return ENOMEM;
-  }
-
   // The end is told by the length: an end-of-file test that fails would end the copy short
   // without an error.
   long long copied = 0;
+  // The system copies the bytes itself where it can. Where it refuses, or fails, read and
+  // write take over from where it stopped; a failure that lasts fails them too, with its
+  // errno.
   while (copied < length) {
-    long got = host_handle_read(source.get(), buffer.get(), chunk);
-    if (got < 0) return errno;
-    if (got == 0) break;  // the source shrank while it was copied
-    error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
-    if (error != 0) return error;
-    copied += got;
+    long long moved = host_handle_copy(source.get(), target.get(), length - copied);
+    if (moved <= 0) break;
+    copied += moved;
+  }
+  if (copied < length) {
+    std::size_t chunk = length - copied < static_cast<long long>(kLargestCopyChunk)
+                            ? static_cast<std::size_t>(length - copied)
+                            : kLargestCopyChunk;
+    HostBlockPtr buffer(static_cast<unsigned char*>(host_allocate(chunk)));
+    if (!buffer) {
+      chunk = host_largest_free_block(chunk);
+      if (chunk == 0) return ENOMEM;
+      buffer.reset(static_cast<unsigned char*>(host_allocate(chunk)));
+      if (!buffer) return ENOMEM;
+    }
+    while (copied < length) {
+      long got = host_handle_read(source.get(), buffer.get(), chunk);
+      if (got < 0) return errno;
+      if (got == 0) break;  // the source shrank while it was copied
+      const int error = write_all(target.get(), buffer.get(), static_cast<std::size_t>(got));
+      if (error != 0) return error;
+      copied += got;
+    }
   }
 
   host_handle_close(source);

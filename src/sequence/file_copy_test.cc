@@ -63,6 +63,7 @@ TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
     const Bytes source = pattern_bytes(size);
     write_file("IN.RCP", source);
     remove_file("OUT.RCP");
+    host_forget_outputs();  // each copy is one of a run of its own
     EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
     EXPECT_TRUE(file_exists("OUT.RCP"));
     EXPECT_EQ(source, read_file("OUT.RCP"));
@@ -108,17 +109,66 @@ TEST_F(FileCopyTest, ReadOnlyTargetFailsWithPermissionDenied) {
   EXPECT_EQ(pattern_bytes(20), read_file("OUT.RCP"));
 }
 
-TEST_F(FileCopyTest, FullTargetFailsWithNoSpace) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+TEST_F(FileCopyTest, TargetThatCannotGrowFailsWithItsError) {
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   for (std::size_t size : {1000, 100000}) {
     SCOPED_TRACE(size);
     write_file("IN.RCP", pattern_bytes(size));
     remove_file("FULL.RCP");
-    ASSERT_TRUE(make_symbolic_link("/dev/full", "FULL.RCP"));
-    EXPECT_EQ(ENOSPC, copy_file("IN.RCP", "FULL.RCP"));
+    host_forget_outputs();
+    ScopedFileSizeLimit no_room(0);  // every write fails, as on a full disk
+    EXPECT_EQ(EFBIG, copy_file("IN.RCP", "FULL.RCP"));
     EXPECT_EQ(pattern_bytes(size), read_file("IN.RCP"));
   }
 }
+
+#ifndef _WIN32
+// A target that is a link elsewhere, a device or a second name of another file is not
+// written: its open refuses it, and the file it leads to keeps its content.
+TEST_F(FileCopyTest, TargetThatIsNoPlainFileIsRefused) {
+  write_file("IN.RCP", pattern_bytes(10));
+  write_file("OTHER", pattern_bytes(20));
+  ASSERT_EQ(0, symlink("OTHER", "LINK.RCP"));
+  ASSERT_EQ(0, symlink("NOWHERE", "DANGLING.RCP"));
+  ASSERT_EQ(0, link("OTHER", "HARD.RCP"));
+  ASSERT_EQ(0, mkfifo("PIPE.RCP", 0644));
+  const struct {
+    const char* target;
+    int error;
+  } cases[] = {{"LINK.RCP", ELOOP},
+               {"DANGLING.RCP", ELOOP},
+               {"HARD.RCP", EMLINK},
+               // A FIFO opened for writing alone with no reader fails without blocking.
+               {"PIPE.RCP", ENXIO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    bool refused = false;
+    EXPECT_EQ(c.error, copy_file_in("", "IN.RCP", "", c.target, &refused));
+    EXPECT_TRUE(refused);
+  }
+  EXPECT_EQ(pattern_bytes(20), read_file("OTHER"));
+  EXPECT_FALSE(file_exists("NOWHERE"));
+}
+#else
+// A target that is a second name of another file or a device name is not written: its open
+// refuses it, and the other file keeps its content.
+TEST_F(FileCopyTest, TargetThatIsNoPlainFileIsRefused) {
+  write_file("IN.RCP", pattern_bytes(10));
+  write_file("OTHER", pattern_bytes(20));
+  ASSERT_TRUE(make_hard_link("OTHER", "HARD.RCP"));
+  const struct {
+    const char* target;
+    int error;
+  } cases[] = {{"HARD.RCP", EMLINK}, {"NUL.RCP", EINVAL}, {"COM1.RCP", EINVAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    bool refused = false;
+    EXPECT_EQ(c.error, copy_file_in("", "IN.RCP", "", c.target, &refused));
+    EXPECT_TRUE(refused);
+  }
+  EXPECT_EQ(pattern_bytes(20), read_file("OTHER"));
+}
+#endif
 
 // A failing system call ends the copy with its errno, except a lack of memory, which ends
 // it with ENOMEM; a copy that returns 0 is complete.
@@ -134,6 +184,7 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
       SCOPED_TRACE(std::string(from_then_on ? "failing from call " : "failing call ") +
                    std::to_string(nth));
       remove_file("OUT.RCP");
+      host_forget_outputs();
       host_inject_fault(nth, EIO, from_then_on);
       int result = copy_file("IN.RCP", "OUT.RCP");
       host_inject_fault(0, 0, false);

@@ -13,7 +13,6 @@
 #include "sequence/file_copy.h"
 #include "sequence/sequence_header.h"
 #include "util/ascii.h"
-#include "util/coding.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -24,11 +23,6 @@ constexpr std::size_t kExtensionCompared = 3;
 constexpr char kMt32Extension[] = "CM6";
 // Base name of the control file of a song that names none.
 constexpr char kDefaultBaseName[] = "MT32";
-// Output modes: the input rewritten in place, or a new file.
-constexpr char kModeInPlace[] = "r+b";
-constexpr char kModeNew[] = "w+b";
-// The bytes moved by one read and one write of the track copy.
-constexpr std::size_t kCopyRunSize = 4096;
 
 // Whether the first three characters of extension are wanted; a shorter one never is.
 bool extension_is(const char* extension, const char* wanted) {
@@ -40,45 +34,18 @@ bool extension_is(const char* extension, const char* wanted) {
   return true;
 }
 
-// Moves up to length bytes from input to output, only what was read; false once the input
-// has ended.
-bool move_bytes(HostStream* input, HostStream* output, std::size_t length) {
-  unsigned char run[kCopyRunSize];
-  while (length > 0) {
-    std::size_t wanted = length < kCopyRunSize ? length : kCopyRunSize;
-    std::size_t got = host_stream_read(input, run, wanted);
-    host_stream_write(output, run, got);
-    if (got < wanted) return false;
-    length -= got;
-  }
-  return true;
-}
-
-// Copies one track block: its size, its word, and whole 4-byte units until size - 4 bytes
-// are covered (up to 3 bytes past the block when the size is no multiple of 4). False once
-// the input has ended.
-bool copy_track_block(HostStream* input, HostStream* output) {
-  unsigned char size_bytes[kTrackSizeBytes];
-  std::size_t got = host_stream_read(input, size_bytes, kTrackSizeBytes);
-  host_stream_write(output, size_bytes, got);
-  if (got < kTrackSizeBytes) return false;
-  std::size_t size = decode_fixed16(size_bytes);
-  if (!move_bytes(input, output, kTrackWordBytes)) return false;
-  constexpr std::size_t kBlockHead = kTrackSizeBytes + kTrackWordBytes;
-  std::size_t body = size > kBlockHead ? size - kBlockHead : 0;
-  std::size_t units = (body + kTrackUnitBytes - 1) / kTrackUnitBytes;
-  return move_bytes(input, output, units * kTrackUnitBytes);
-}
-
 // Copies an unchanged sequence for the codes 4 and 6, and reports a failed copy; returns the
 // code.
-int copy_unchanged(HostStreamPtr& input, const char* output_name, const char* input_path,
-                   int code) {
+int copy_unchanged(HostStreamPtr& input, const char* input_folder, const char* output_name,
+                   const char* input_path, int code) {
   report(input_path, code);
   host_stream_close(input);
-  int copied = copy_file(input_path, output_name);
+  bool target_refused = false;
+  int copied = copy_file_in(input_folder, output_name, "", output_name, &target_refused);
   if (copied == kCopySameFile) {
     report(input_path, DIAG_NOT_COPIED);
+  } else if (target_refused) {
+    report(output_name, DIAG_CANNOT_OPEN);
   } else if (copied != 0) {
     report(output_name, DIAG_CANNOT_WRITE);
   }
@@ -87,9 +54,11 @@ int copy_unchanged(HostStreamPtr& input, const char* output_name, const char* in
 
 // Converts the song's control file into the current folder, unless the header carries the
 // marker of a sequence converted before. The control file lies in the song's folder, which
-// the found name is taken off whole: the name may hold a byte 0x5C that splits nothing.
-void convert_song_control_file(const SequenceHeader& header, const char* input_path,
-                               const char* found_name, const char* base_name) {
+// the found name is taken off whole: the name may hold a byte 0x5C that splits nothing. It is
+// opened in input_folder, under the song's own spelling of its name first.
+void convert_song_control_file(const SequenceHeader& header, const char* input_folder,
+                               const char* input_path, const char* found_name,
+                               const char* control_name, const char* base_name) {
   char marker[kNameSize];
   format_text(marker, sizeof marker, "MT32.%3s", target_extension);
   if (header_has_marker(header, marker)) return;
@@ -114,15 +83,35 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_p
   }
   char target_name[kNameSize];
   format_text(target_name, sizeof target_name, "%s.%3s", file_base, target_extension);
-  convert_control_file(source_path, target_name);
+  // The song's spelling: its base name, "." and the first three characters of its extension
+  // as it writes them (song.cm6 rather than song.CM6); MT32.CM6 for a song that names none.
+  // As a file name it is what the system calls it, as the base name is.
+  char spelled_bytes[kNameSize];
+  const char* dot = std::strchr(control_name, '.');
+  if (dot == nullptr) {
+    format_text(spelled_bytes, sizeof spelled_bytes, "%s.CM6", base_name);
+  } else {
+    format_text(spelled_bytes, sizeof spelled_bytes, "%s.%.3s", base_name, dot + 1);
+  }
+  char spelled[kNameSize];
+  host_name_from_song(spelled_bytes, spelled);
+  convert_control_file_in(input_folder, spelled, source_path, target_name);
 }
 
 }  // namespace
 
 int convert_sequence(const char* output_name, const char* input_path) {
+  char folder[kNameSize];
+  found_folder(input_path, output_name, folder);
+  return convert_sequence_in(folder, output_name, input_path);
+}
+
+int convert_sequence_in(const char* input_folder, const char* found_name, const char* input_path) {
+  const char* output_name = found_name;
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr input;
-  if (std::strlen(input_path) < kNameSize) input = host_stream_open(input_path, "rb");
+  if (std::strlen(input_path) < kNameSize)
+    input = host_stream_open_in(input_folder, found_name, "rb");
   if (!input) {
     report(input_path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;  // the result is the code reported
@@ -159,18 +148,18 @@ int convert_sequence(const char* output_name, const char* input_path) {
     // A name that is no plain file name (a path, such as keep/MY.CM6 or \TMP\PV.CM6) names
     // no control file beside the song, and nothing is read or made from it.
     if (!is_plain_file_name(control_name)) {
-      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
     }
     const char* dot = std::strchr(control_name, '.');
     // A name without an extension is no MT-32 control file.
     if (dot == nullptr) {
-      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
     }
     if (extension_is(dot + 1, target_extension)) {
-      return copy_unchanged(input, output_name, input_path, DIAG_ALREADY_D_SERIES);
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_ALREADY_D_SERIES);
     }
     if (!extension_is(dot + 1, kMt32Extension)) {
-      return copy_unchanged(input, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
     }
     std::size_t base_length = static_cast<std::size_t>(dot - control_name);
     std::memcpy(base_name, control_name, base_length);
@@ -182,41 +171,36 @@ int convert_sequence(const char* output_name, const char* input_path) {
   format_text(new_name, sizeof new_name, "%s.%s", base_name, target_extension);
   header_set_control_file_name(&header, new_name);
 
-  convert_song_control_file(header, input_path, output_name, base_name);
+  convert_song_control_file(header, input_folder, input_path, output_name, control_name, base_name);
 
-  // When it cannot be told whether the output is the input, the output is not opened:
-  // emptied it might be the song, rewritten in place it might be another file.
-  HostSameFile sameness = host_compare_files(output_name, input_path);
-  if (sameness == HOST_FILES_UNKNOWN) {
-    report(output_name, DIAG_CANNOT_OPEN);
-    host_stream_close(input);
-    return DIAG_CANNOT_OPEN;
-  }
-  bool in_place = sameness == HOST_FILES_SAME;
-  if (in_place) report(output_name, DIAG_OVERWRITE);
-  HostStreamPtr output;
-  if (std::strlen(output_name) < kNameSize) {
-    output = host_stream_open(output_name, in_place ? kModeInPlace : kModeNew);
-  }
+  // The open tells by the files' identities whether the output is the input (then rewritten
+  // in place, "r+b") or another file (made or emptied, "w+b"). It refuses what must not be
+  // written: a link elsewhere, a special file, a second name of another file, an output of
+  // an earlier song of the run, or a file that cannot be examined.
+  bool in_place = false;
+  HostStreamPtr output =
+      host_stream_open_output(output_name, input.get(), HOST_OUTPUT_SEQUENCE, &in_place);
   if (!output) {
     report(output_name, DIAG_CANNOT_OPEN);
     host_stream_close(input);
     return DIAG_CANNOT_OPEN;
   }
+  if (in_place) report(output_name, DIAG_OVERWRITE);
 
   host_stream_write(output.get(), header.bytes, kSequenceHeaderSize);
-  bool more = host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize));
+  // The track blocks, taken one after the other as their sizes say, cover the input from the
+  // header on (a walk that runs past the end stops there), and whatever follows the last one
+  // is kept: the output is the header and every byte of the input after it. In place, those
+  // bytes already stand where they belong, so the header is all that is written. The
+  // progress line is the same either way.
   const char* track_label = own_text(track_label_text);
   host_console_write(HOST_STDOUT, track_label, std::strlen(track_label));
   const char* track_number = own_text(track_number_format);
   for (int track = 1; track <= kTrackCount; ++track) {
     host_console_printf(HOST_STDOUT, track_number, track);
-    if (more) more = copy_track_block(input.get(), output.get());
   }
-  // Whatever follows the last block is kept; in place it already stands where it belongs.
-  if (more && !in_place) {
-    while (move_bytes(input.get(), output.get(), kCopyRunSize)) {
-    }
+  if (!in_place && host_stream_seek(input.get(), static_cast<long>(kSequenceHeaderSize))) {
+    host_stream_transfer(input.get(), output.get());
   }
   host_console_write(HOST_STDOUT, "\n", 1);
 

@@ -8,5 +8,9 @@
 // 0, or the code of the diagnostic that ended the work (1, 3, 4, 6; 2 when reading the
 // header failed, as opposed to a file that is merely short).
 int convert_sequence(const char* output_name, const char* input_path);
+// The same for the song found_name of input_folder (the folder as the user spelled it, in
+// DOS terms), shown as input_path: the found name is one component, used as it stands, and
+// the output's name; the control file is looked for in input_folder.
+int convert_sequence_in(const char* input_folder, const char* found_name, const char* input_path);
 
 #endif  // KAVO_SEQUENCE_SEQUENCE_CONVERSION_H_

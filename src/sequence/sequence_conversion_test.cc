@@ -234,7 +234,7 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
 
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kSongTitle) +
                 message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP") +
-                message(DIAG_CANNOT_WRITE, "SONG.RCP"),
+                message(DIAG_CANNOT_OPEN, "SONG.RCP"),
             out);
   EXPECT_EQ(2, error_count);
 }
@@ -243,24 +243,28 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
   Bytes whole = song_naming("");
   for (std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{100}, std::size_t{460},
                              kSequenceHeaderSize - 1}) {
-    SCOPED_TRACE(length);
-    ScopedTempDir temp;
-    next_case();
-    add_folder("in");
-    Bytes song(whole.begin(), whole.begin() + length);
-    write_file("in/SONG.RCP", song);
-    write_file("in/MT32.CM6", make_control_image(13));
+    for (bool in_place : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (in_place ? " in place" : " elsewhere"));
+      ScopedTempDir temp;
+      next_case();
+      const std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
+      if (!in_place) add_folder("in");
+      Bytes song(whole.begin(), whole.begin() + length);
+      write_file(input, song);
+      write_file(in_place ? "MT32.CM6" : "in/MT32.CM6", make_control_image(13));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
 
-    Bytes padded = renamed(song, "MT32.110");
-    std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
-    title = title.substr(0, kTitleSize);
-    EXPECT_EQ(message(DIAG_SHORT_FILE, "in/SONG.RCP") + file_block("in/SONG.RCP", "", title) +
-                  control_line("MT32") + track_line(),
-              out);
-    EXPECT_EQ(1, error_count);
-    EXPECT_EQ(padded, read_file("SONG.RCP"));
+      Bytes padded = renamed(song, "MT32.110");
+      std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
+      title = title.substr(0, kTitleSize);
+      EXPECT_EQ(message(DIAG_SHORT_FILE, input) + file_block(input, "", title) +
+                    control_line("MT32") + (in_place ? message(DIAG_OVERWRITE, "SONG.RCP") : "") +
+                    track_line(),
+                out);
+      EXPECT_EQ(1, error_count);
+      EXPECT_EQ(padded, read_file("SONG.RCP"));
+    }
   }
 }
 
@@ -313,8 +317,9 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
 }
 
 TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressLine) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full cannot be written here";
+  KAVO_NEEDS_FILE_SIZE_LIMIT();
   // A small song fails when the output is closed, a large one already while it is copied.
+  // No file may grow, as on a full disk: the control file fails too.
   SongSpec large;
   large.title = kSongTitle;
   large.track_body_bytes = 65000;
@@ -325,14 +330,16 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     add_folder("in");
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(2));
-    ASSERT_TRUE(make_symbolic_link("/dev/full", "SONG.RCP"));
-
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    {
+      ScopedFileSizeLimit no_room(0);
+      EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    }
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
+                  message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_CANNOT_WRITE, "SONG.110") +
                   track_line() + message(DIAG_CANNOT_WRITE, "SONG.RCP"),
               out);
-    EXPECT_EQ(1, error_count);
+    EXPECT_EQ(3, error_count);
   }
 }
 
@@ -407,11 +414,11 @@ TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
 TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   ScopedTempDir temp;
   // A sequence that exists but whose path is longer than a path buffer is not opened.
-  const std::string outer(200, 'd');
-  const std::string overlong = outer + "/" + std::string(100, 'e') + "/SONG.RCP";
-  add_folder(outer);
-  add_folder(outer + "/" + std::string(100, 'e'));
-  write_file(overlong, song_naming("SONG.CM6"));
+  std::string folders;
+  while (folders.size() < kNameSize) folders += std::string(200, 'd') + "/";
+  const std::string overlong = folders + "SONG.RCP";
+  ASSERT_TRUE(make_deep_folders(folders.substr(0, folders.size() - 1)));
+  write_deep_file(overlong, song_naming("SONG.CM6"));
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
     next_case();
@@ -420,7 +427,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
     EXPECT_EQ(std::string(kRed) + kNormal, err);
     EXPECT_EQ(1, error_count);
   }
-  EXPECT_EQ(1u, snapshot_folder(temp.path).size());
+  EXPECT_FALSE(file_exists("SONG.RCP"));
 }
 
 TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened) {

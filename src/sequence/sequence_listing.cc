@@ -12,9 +12,20 @@
 #include "util/path.h"
 
 int list_sequence(const char* path, std::int32_t size) {
+  char folder[kNameSize];
+  char name[kNameSize];
+  if (std::strlen(path) >= kNameSize) {
+    report(path, DIAG_NOT_FOUND);
+    return DIAG_NOT_FOUND;
+  }
+  split_path(path, folder, name);
+  return list_sequence_in(folder, name, path, size);
+}
+
+int list_sequence_in(const char* folder, const char* name, const char* path, std::int32_t size) {
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr file;
-  if (std::strlen(path) < kNameSize) file = host_stream_open(path, "rb");
+  if (std::strlen(path) < kNameSize) file = host_stream_open_in(folder, name, "rb");
   if (!file) {
     report(path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;  // the result is the code reported

@@ -102,10 +102,11 @@ TEST_F(SequenceListingTest, FileShorterThanAHeaderIsReportedAndNotListed) {
 
 TEST_F(SequenceListingTest, FileThatCannotBeOpenedIsReported) {
   // A file that exists but whose path is longer than a path buffer counts as missing.
-  const std::string folder(200, 'd');
-  const std::string overlong = folder + "/" + std::string(100, 'e') + ".RCP";
-  ASSERT_TRUE(make_folder(folder.c_str()));
-  write_file(overlong, header_of("LONG", "LONG.CM6"));
+  std::string folders;
+  while (folders.size() < kNameSize) folders += std::string(200, 'd') + "/";
+  const std::string overlong = folders + std::string(100, 'e') + ".RCP";
+  ASSERT_TRUE(make_deep_folders(folders.substr(0, folders.size() - 1)));
+  write_deep_file(overlong, header_of("LONG", "LONG.CM6"));
   for (const std::string& path : {std::string("MISSING.RCP"), overlong}) {
     SCOPED_TRACE(path);
     out.clear();

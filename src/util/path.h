@@ -4,8 +4,14 @@
 
 #include <cstddef>
 
-// Size of every buffer that holds a name or a path: 259 characters and the terminator.
+// Size of every buffer that holds a name or a path, terminator included: as long a path as
+// the system takes (MAX_PATH on Windows, PATH_MAX on POSIX systems). Names taken from a song
+// keep their own fields, which are far shorter.
+#if defined(_WIN32)
 constexpr std::size_t kNameSize = 260;
+#else
+constexpr std::size_t kNameSize = 4096;
+#endif
 
 // Whether byte separates the components of a path.
 bool is_path_separator(char byte);
