@@ -87,6 +87,7 @@ void write_calls() {
 
 int main(int argc, char** argv) {
   host_start();
+  host_arguments(&argc, &argv);
   // Counting starts here: host_inject_fault resets the count, armed or not.
   host_inject_fault(0, 0, false);
   if (const char* value = std::getenv(kFaultVariable)) arm_fault(value);
