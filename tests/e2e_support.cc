@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "reference_conversion.h"
+
 extern char** environ;
 
 namespace {
@@ -202,10 +204,7 @@ std::string warning_escapes() {
 }
 
 Bytes converted_image(const Bytes& image) {
-  Bytes target = image;
-  target.resize(kControlImageBytes);
-  convert_control_head(target.data(), builtin_conversion_tables);
-  return target;
+  return reference_converted(image);
 }
 
 void expect_files(const Files& expected) {
