@@ -11,11 +11,6 @@
 
 namespace {
 
-// /dev/full stands for a full disk; on some systems only root may open it.
-bool full_device_writable() {
-  return access("/dev/full", W_OK) == 0;
-}
-
 class ConvertTest : public ::testing::Test {
  protected:
   ScopedTempDir dir;
