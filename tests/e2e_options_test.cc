@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "e2e_support.h"
+#include "reference_conversion.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 
@@ -56,14 +57,14 @@ TEST_F(OptionsTest, PrintThenConvert) {
 }
 
 TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
-  ConversionTables edited = builtin_conversion_tables;
+  ConversionTables edited = reference_builtin_tables();
   edited.reverb_map[0] = 9;
   edited.timbre_map[7] = {70, -12};
   for (std::size_t i = 0; i < kPcmMapSize; ++i) edited.pcm_map[i] = 5;
   write_file("EDITED.TXT", printed_tables(edited));
   ConversionTables loaded = edited;
   for (std::size_t i = kPcmMapLoaded; i < kPcmMapSize; ++i) {
-    loaded.pcm_map[i] = builtin_conversion_tables.pcm_map[i];
+    loaded.pcm_map[i] = reference_builtin_tables().pcm_map[i];
   }
   Bytes sequence = make_sequence(SongSpec{});
   Bytes image = make_control_image(3);
@@ -78,8 +79,7 @@ TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
   std::string printed = printed_tables(loaded);
   ASSERT_GE(run.out.size(), printed.size());
   EXPECT_EQ(run.out.substr(0, printed.size()), printed);
-  Bytes expected = image;
-  convert_control_head(expected.data(), loaded);
+  const Bytes expected = reference_converted(image, loaded);
   EXPECT_TRUE(read_file("SONG.110") == expected);
 
   // -c loads without printing.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "reference_conversion.h"
+
 namespace {
 
 // The variables that change what kavo writes: a run sees them only when its test sets them.
@@ -75,10 +77,7 @@ std::string warning_escapes() {
 }
 
 Bytes converted_image(const Bytes& image) {
-  Bytes target = image;
-  target.resize(kControlImageBytes);
-  convert_control_head(target.data(), builtin_conversion_tables);
-  return target;
+  return reference_converted(image);
 }
 
 void expect_files(const Files& expected) {

@@ -3,7 +3,7 @@
 //   environment) and of any program, in an environment of the test's own (run_kavo_binary,
 //   run_fault_program, run_program);
 // - what kavo prints and leaves, compared whole (banner, usage, search_line, expect_run,
-//   expect_files, converted_image);
+//   expect_files, converted_image, the latter from the tests' own conversion);
 // - the diagnostics found in a run's output, and a sanitizer's report (errors_in,
 //   has_sanitizer_report).
 #ifndef KAVO_TESTS_E2E_SUPPORT_H_
@@ -18,7 +18,6 @@
 
 #include "base/diagnostics.h"
 #include "base/texts.h"
-#include "control/control_conversion.h"
 #include "control/control_image.h"
 #include "sequence/sequence_header.h"
 #include "test_support.h"
@@ -93,7 +92,8 @@ std::string finished();
 // The escapes on standard error of one error, and of one warning.
 std::string error_escapes();
 std::string warning_escapes();
-// The D-110 image that a complete .CM6 turns into with the built-in tables.
+// The D-110 image that a .CM6 turns into with the built-in tables, from the tests' own
+// conversion (reference_conversion.h).
 Bytes converted_image(const Bytes& image);
 
 // Compares every file below the current folder with expected, byte for byte.

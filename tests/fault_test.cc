@@ -18,6 +18,7 @@
 
 #include "e2e_support.h"
 #include "host/host_testing.h"
+#include "reference_conversion.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 
@@ -46,10 +47,7 @@ struct Operation {
 };
 
 Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
-  Bytes target = image;
-  target.resize(kControlImageBytes);
-  convert_control_head(target.data(), tables);
-  return target;
+  return reference_converted(image, tables);
 }
 
 void write_all(const Files& files) {
@@ -232,7 +230,7 @@ Operation awkward_names_and_outputs() {
 
 // The tables loaded from a table text, then two songs converted through them.
 Operation table_load() {
-  ConversionTables tables = builtin_conversion_tables;
+  ConversionTables tables = reference_builtin_tables();
   tables.reverb_map[0] = 9;
   tables.timbre_map[3] = TimbreMapEntry{70, -12};
   for (std::uint8_t& entry : tables.rhythm_map) entry = static_cast<std::uint8_t>(127 - entry);
