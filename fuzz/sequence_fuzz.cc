@@ -61,6 +61,23 @@ bool extension_is(const std::string& extension, const char* wanted) {
   return true;
 }
 
+// Whether name is one file name: no "/" or ":", and a "\\" only as the second byte of a
+// double-byte character (lead bytes 81-9F and E0-FC, second bytes 40-7E and 80-FC).
+bool one_file_name(const std::string& name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(name[i]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+    if (lead && trail) {
+      ++i;
+    } else if (byte == '/' || byte == ':' || byte == '\\') {
+      return false;
+    }
+  }
+  return true;
+}
+
 Expected expect(const FuzzBytes& header) {
   // The name field up to its first zero byte, its blanks dropped.
   std::string name;
@@ -71,6 +88,8 @@ Expected expect(const FuzzBytes& header) {
   }
   std::string extension_marker = std::string(".") + target_extension;
   if (name.empty()) return {kResultConverted, kDefaultBaseName + extension_marker};
+  // A path names no control file beside the song: the song is copied as it is.
+  if (!one_file_name(name)) return {DIAG_NOT_MT32_SEQUENCE, ""};
   std::string::size_type dot = name.find('.');
   if (dot == std::string::npos) return {DIAG_NOT_MT32_SEQUENCE, ""};
   std::string extension = name.substr(dot + 1);
