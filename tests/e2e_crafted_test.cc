@@ -146,13 +146,13 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
   for (char part = 'd'; folder.size() < kFolderLength; ++part) {
     const std::size_t room = kFolderLength - folder.size();
     folder += std::string(room < 200 ? room : 200, part) + "/";
-    make_folder(folder.c_str());
   }
+  ASSERT_TRUE(make_deep_folders(folder.substr(0, folder.size() - 1)));
   const std::string name = std::string(100, 's') + ".rcp";
   const Bytes song = song_naming("SONG.CM6");
-  write_file(folder + name, song);
+  write_deep_file(folder + name, song);
   write_file("OK.RCP", song_naming("OK.D20"));
-  if (!file_exists(folder + name)) GTEST_SKIP() << "no path of that length here";
+  ASSERT_EQ(read_deep_file(folder + name), song);
   const std::string whole = upper(folder) + name;
 
   RunResult run = run_kavo_binary({folder + "*", "ok"});
@@ -165,7 +165,9 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
              banner() + error_escapes() + error_escapes() + warning_escapes(), 2);
   expect_run(run_kavo_binary({"-t", folder + "*"}), message(DIAG_NOT_FOUND, whole),
              banner() + error_escapes(), 1);
-  expect_files({{folder + name, song}, {"OK.RCP", song_naming("OK.D20")}});
+  // The song lies beyond what one path reaches, where the snapshot cannot see it.
+  expect_files({{"OK.RCP", song_naming("OK.D20")}});
+  EXPECT_EQ(read_deep_file(folder + name), song);
 }
 
 }  // namespace

@@ -182,6 +182,12 @@ void write_deep_file(const std::string& relative, const Bytes& bytes) {
   in_deep_folder(relative, false, [&](const std::string& last) { write_file(last, bytes); });
 }
 
+Bytes read_deep_file(const std::string& relative) {
+  Bytes bytes;
+  in_deep_folder(relative, false, [&](const std::string& last) { bytes = read_file(last); });
+  return bytes;
+}
+
 void age_folder(const std::string& folder) {
   const struct timespec past[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
   if (utimensat(AT_FDCWD, folder.c_str(), past, 0) != 0) {

@@ -140,9 +140,11 @@ void write_file(const std::string& path, const Bytes& bytes) {
   write_file_at(widen(path), bytes);
 }
 
-Bytes read_file(const std::string& path) {
+namespace {
+
+Bytes read_file_at(const std::wstring& path) {
   Bytes bytes;
-  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
@@ -153,6 +155,12 @@ Bytes read_file(const std::string& path) {
   }
   CloseHandle(file);
   return bytes;
+}
+
+}  // namespace
+
+Bytes read_file(const std::string& path) {
+  return read_file_at(widen(path));
 }
 
 bool file_exists(const std::string& path) {
@@ -258,6 +266,10 @@ bool make_deep_folders(const std::string& relative) {
 
 void write_deep_file(const std::string& relative, const Bytes& bytes) {
   write_file_at(long_form(relative), bytes);
+}
+
+Bytes read_deep_file(const std::string& relative) {
+  return read_file_at(long_form(relative));
 }
 
 void age_folder(const std::string& /*folder*/) {

@@ -94,6 +94,8 @@ struct ScopedFileSizeLimit {
 bool make_deep_folders(const std::string& relative);
 // Writes bytes to the file relative (below deep folders, as above).
 void write_deep_file(const std::string& relative, const Bytes& bytes);
+// Reads the file relative (below deep folders, as above); empty when it cannot be read.
+Bytes read_deep_file(const std::string& relative);
 
 // ---- Rights ----
 
