@@ -96,13 +96,6 @@ long long host_handle_length(HostHandle* handle) {
   return host_system_length(handle->file);
 }
 
-bool host_handle_at_end(HostHandle* handle) {
-  const long long position = host_system_seek(handle->file, 0, HOST_SEEK_CURRENT);
-  if (position < 0) return true;
-  const long long length = host_handle_length(handle);
-  return length < 0 || position >= length;
-}
-
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length) {
   return host_system_copy(source->file, target->file, length);
 }

@@ -17,19 +17,15 @@ TEST(HostHandle, ReadsToTheEndAndKnowsTheLength) {
   HostHandlePtr handle = host_handle_open_read("SOURCE.BIN");
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(host_handle_length(handle.get()), 1000);
-  EXPECT_FALSE(host_handle_at_end(handle.get()));
   char buffer[600];
   EXPECT_EQ(host_handle_read(handle.get(), buffer, sizeof buffer), 600);
-  EXPECT_FALSE(host_handle_at_end(handle.get()));
   EXPECT_EQ(host_handle_read(handle.get(), buffer, sizeof buffer), 400);
-  EXPECT_TRUE(host_handle_at_end(handle.get()));
   EXPECT_EQ(host_handle_read(handle.get(), buffer, sizeof buffer), 0);
   EXPECT_EQ(host_handle_close(handle), 0);
   EXPECT_EQ(handle, nullptr);
 
   handle = host_handle_open_read("empty.bin");
   ASSERT_NE(handle, nullptr);
-  EXPECT_TRUE(host_handle_at_end(handle.get()));
   EXPECT_EQ(host_handle_length(handle.get()), 0);
 
   errno = 0;

@@ -292,17 +292,14 @@ void posix_note_created(const std::string& folder, const PosixFolderKey& key,
 
 // ---- Resolution ----
 
-int posix_resolve_path(const std::string& path, std::string* resolved, struct stat* status,
-                       bool* found) {
-  struct stat own;
-  if (found != nullptr) *found = false;
+int posix_resolve_path(const std::string& path, std::string* resolved) {
+  struct stat status;
   if (path.empty()) {
     resolved->clear();
     return 0;
   }
-  if (posix_stat(path, status != nullptr ? status : &own) == 0) {
+  if (posix_stat(path, &status) == 0) {
     *resolved = path;
-    if (found != nullptr) *found = true;
     return 0;
   }
   if (!posix_is_missing(errno)) return errno;
@@ -325,48 +322,4 @@ int posix_resolve_path(const std::string& path, std::string* resolved, struct st
   posix_append_component(&result, variant != nullptr ? *variant : last);
   *resolved = result;
   return 0;
-}
-
-int posix_variant_in(const std::string& folder, const std::string& name, std::string* variant) {
-  PosixFolderKey key;
-  int error = 0;
-  const PosixFolderListing* listing = posix_folder_listing(folder, &key, &error);
-  if (listing == nullptr) return error;
-  const std::string* found = posix_find_variant(*listing, name);
-  if (found == nullptr) return ENOENT;
-  *variant = *found;
-  return 0;
-}
-
-int posix_held_place(const std::string& path, std::string* folder, std::string* name) {
-  std::string last;
-  posix_split_last(path, folder, &last);
-  if (last.empty() || last == "." || last == "..") return -1;
-  *name = last;
-  return posix_held_folder(*folder);
-}
-
-int posix_resolve_place(const std::string& path, int* at, std::string* name, struct stat* status,
-                        bool* found) {
-  std::string folder;
-  const int held = posix_held_place(path, &folder, name);
-  if (held < 0) {
-    *at = AT_FDCWD;
-    return posix_resolve_path(path, name, status, found);
-  }
-  *at = held;
-  if (found != nullptr) *found = false;
-  // The folder's listing, checked through its handle, tells at once whether the name or a
-  // case variant of it is there: a name that is missing costs that one call. Where the
-  // listing cannot be had, the name as given is examined.
-  std::string variant;
-  const int listed = posix_variant_in(folder, *name, &variant);
-  if (listed == ENOENT) return 0;
-  if (listed == 0) *name = variant;
-  struct stat own;
-  if (posix_stat_at(held, *name, status != nullptr ? status : &own) == 0) {
-    if (found != nullptr) *found = true;
-    return 0;
-  }
-  return posix_is_missing(errno) ? 0 : errno;
 }

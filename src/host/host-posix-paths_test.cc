@@ -223,18 +223,14 @@ TEST(HostBatch, HeldFoldersFollowChangesOfTheirListingAndTheirName) {
   EXPECT_EQ(read_stream("SONGS\\A.RCP"), "<none>");
 
   // The current folder: a case variant is overwritten, a new name made and found again.
-  EXPECT_EQ(host_compare_files("OLD.rcp", "old.RCP"), HOST_FILES_SAME);
   EXPECT_TRUE(write_stream("OLD.rcp", "wb", "new"));
   EXPECT_EQ(read_text("old.RCP"), "new");
-  EXPECT_EQ(host_compare_files("MADE.110", "SONGS/B.RCP"), HOST_FILES_DIFFER);
   EXPECT_TRUE(write_stream("MADE.110", "wb", "made"));
   EXPECT_EQ(read_stream("made.110"), "made");
-  EXPECT_EQ(host_compare_files("made.110", "MADE.110"), HOST_FILES_SAME);
 
   // Renamed, the folder is still the one the batch found: its files are those it lists.
   ASSERT_EQ(rename("songs", "moved"), 0);
   EXPECT_EQ(read_stream("SONGS/B.RCP"), "b");
-  EXPECT_EQ(host_compare_files("SONGS/B.RCP", "moved/b.rcp"), HOST_FILES_SAME);
   host_end_batch();
   EXPECT_EQ(read_stream("SONGS/B.RCP"), "<none>");
   EXPECT_EQ(read_stream("MOVED/B.RCP"), "b");

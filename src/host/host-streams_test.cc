@@ -296,6 +296,42 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
   EXPECT_FALSE(host_stream_gets(stream.get(), line, sizeof line));
 }
 
+// Whether an output is its input, or an output of another input, is told by the file that
+// its open finds, whatever case its name is typed in.
+TEST(HostStream, OutputsAreToldApartByTheFileTheirOpenFinds) {
+  ScopedTempDir temp;
+  write_file("SONG.RCP", std::string("song"));
+  write_file("OTHER.RCP", std::string("other"));
+  HostStreamPtr song = host_stream_open("SONG.RCP", "rb");
+  HostStreamPtr other = host_stream_open("OTHER.RCP", "rb");
+  ASSERT_TRUE(song && other);
+
+  bool is_input = false;
+  HostStreamPtr out =
+      host_stream_open_output("song.rcp", song.get(), HOST_OUTPUT_SEQUENCE, &is_input);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(is_input);
+  EXPECT_TRUE(host_stream_close(out));
+  EXPECT_EQ(read_text("SONG.RCP"), "song");
+  errno = 0;
+  EXPECT_EQ(host_stream_open_output("Song.rcp", song.get(), HOST_OUTPUT_CONTROL, &is_input),
+            nullptr);
+  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(read_text("SONG.RCP"), "song");
+
+  // A new output, then the same file by another case for another input.
+  out = host_stream_open_output("New.RCP", song.get(), HOST_OUTPUT_SEQUENCE, &is_input);
+  ASSERT_NE(out, nullptr);
+  EXPECT_FALSE(is_input);
+  EXPECT_EQ(host_stream_write(out.get(), "new", 3), 3u);
+  EXPECT_TRUE(host_stream_close(out));
+  errno = 0;
+  EXPECT_EQ(host_stream_open_output("NEW.rcp", other.get(), HOST_OUTPUT_SEQUENCE, &is_input),
+            nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_stream("new.rcp"), "new");
+}
+
 #ifndef _WIN32  // /dev/full, a device on which every write fails, is POSIX alone
 TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   KAVO_NEEDS_FILE_SIZE_LIMIT();

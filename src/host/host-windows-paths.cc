@@ -1,6 +1,5 @@
 // Paths on Windows: UTF-8 inside the program and UTF-16 at the system, long paths in the
-// "\\?\" form, reserved device names, errno from the system's codes; the absolute form of a
-// path and whether two paths name the same file.
+// "\\?\" form, reserved device names, errno from the system's codes, the identity of a file.
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +17,6 @@ constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
 constexpr std::size_t kLongPrefixLength = 4;  // "\\?\"
 constexpr std::size_t kUncPrefixLength = 2;   // "\\" of "\\server\share"
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The device names that the system finds in every folder, whatever the extension.
 const char* const kReservedNames[] = {
@@ -40,43 +38,6 @@ bool equal_folded(const char* a, std::size_t length, const char* b) {
     }
   }
   return true;
-}
-
-enum PathState { PATH_EXISTS, PATH_MISSING, PATH_UNKNOWN };
-
-// Reads the identity of the file at path (a folder too); a reserved device name, or
-// anything else that is not a disk file, is no file.
-PathState identify(const char* path, WindowsFileId* id) {
-  if (windows_reserved_name(path)) return PATH_MISSING;
-  std::wstring system_path;
-  if (!windows_system_path(path, &system_path)) return PATH_UNKNOWN;
-  if (host_fault_point()) return PATH_UNKNOWN;
-  // No access asked: only the attributes are read, so no sharing mode stands in the way.
-  HANDLE handle = ::CreateFileW(system_path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    errno = windows_errno(error);
-    return windows_is_missing(error) ? PATH_MISSING : PATH_UNKNOWN;
-  }
-  const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-  const bool read = disk && windows_file_id(handle, id);
-  const int error = errno;
-  ::CloseHandle(handle);
-  if (!disk) return PATH_MISSING;
-  errno = error;
-  return read ? PATH_EXISTS : PATH_UNKNOWN;
-}
-
-// The absolute form of a UTF-8 path; 0 or an errno.
-int absolute_form(const char* path, std::wstring* absolute) {
-  std::wstring wide;
-  if (!windows_widen(path, &wide)) return errno;
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  if (host_fault_point()) return errno;
-  return windows_full_path(wide, absolute) ? 0 : errno;
 }
 
 }  // namespace
@@ -222,10 +183,6 @@ bool windows_reserved_name(const char* path) {
 
 // ---- Identity ----
 
-bool operator==(const WindowsFileId& a, const WindowsFileId& b) {
-  return a.volume == b.volume && std::memcmp(a.index, b.index, sizeof a.index) == 0;
-}
-
 bool windows_file_id(HANDLE handle, WindowsFileId* id) {
   std::memset(id, 0, sizeof *id);
   FILE_ID_INFO wide_id;
@@ -247,48 +204,6 @@ bool windows_file_id(HANDLE handle, WindowsFileId* id) {
       information.nFileIndexLow;
   std::memcpy(id->index, &index, sizeof index);
   return true;
-}
-
-// ---- Absolute paths and same-file ----
-
-int host_absolute_path(const char* path, char* absolute) {
-  std::wstring wide;
-  const int error = absolute_form(path, &wide);
-  if (error != 0) return error;
-  const std::string result = windows_narrow(wide);
-  if (result.size() >= kHostPathSize) return ENAMETOOLONG;
-  std::memcpy(absolute, result.c_str(), result.size() + 1);
-  return 0;
-}
-
-HostSameFile host_compare_files(const char* path_a, const char* path_b) {
-  WindowsFileId id_a;
-  WindowsFileId id_b;
-  const PathState state_a = identify(path_a, &id_a);
-  if (state_a == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
-  const PathState state_b = identify(path_b, &id_b);
-  if (state_b == PATH_UNKNOWN) return HOST_FILES_UNKNOWN;
-  if (state_a == PATH_EXISTS && state_b == PATH_EXISTS) {
-    return id_a == id_b ? HOST_FILES_SAME : HOST_FILES_DIFFER;
-  }
-  // Where a file is missing, the absolute forms tell, compared as the file system compares
-  // names: without regard to case.
-  std::wstring absolute_a;
-  std::wstring absolute_b;
-  int error = absolute_form(path_a, &absolute_a);
-  if (error == 0) error = absolute_form(path_b, &absolute_b);
-  if (error != 0) {
-    errno = error;
-    return HOST_FILES_UNKNOWN;
-  }
-  const int order =
-      ::CompareStringOrdinal(absolute_a.c_str(), static_cast<int>(absolute_a.size()),
-                             absolute_b.c_str(), static_cast<int>(absolute_b.size()), TRUE);
-  return order == CSTR_EQUAL ? HOST_FILES_SAME : HOST_FILES_DIFFER;
-}
-
-bool host_same_file(const char* path_a, const char* path_b) {
-  return host_compare_files(path_a, path_b) != HOST_FILES_DIFFER;
 }
 
 // ---- Batches ----

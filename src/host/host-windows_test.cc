@@ -127,18 +127,6 @@ TEST(HostWindows, SearchMatchesLongNamesInByteOrderAndSkipsWhatIsNoSong) {
   EXPECT_TRUE(found_names("in/HIDDEN.RCP").empty());
 }
 
-TEST(HostWindows, AbsolutePathsAndSameFileWithoutTheFiles) {
-  ScopedTempDir temp;
-  char absolute[kHostPathSize];
-  ASSERT_EQ(host_absolute_path("sub/../Song.RCP", absolute), 0);
-  const std::string expected = temp.path + "\\Song.RCP";
-  EXPECT_EQ(std::string(absolute), expected);
-  EXPECT_EQ(host_compare_files("Song.RCP", "SONG.rcp"), HOST_FILES_SAME);
-  EXPECT_EQ(host_compare_files("sub/../Song.RCP", expected.c_str()), HOST_FILES_SAME);
-  EXPECT_EQ(host_compare_files("Song.RCP", "Other.RCP"), HOST_FILES_DIFFER);
-  EXPECT_EQ(host_absolute_path(std::string(300, 'x').c_str(), absolute), ENAMETOOLONG);
-}
-
 TEST(HostWindows, Cp932BytesThatTheSystemAloneMapsAreNoCharacters) {
   // Windows maps these single bytes to characters of its own; the C libraries do not.
   for (const char* byte : {"\x80", "\xa0", "\xfd", "\xfe", "\xff"}) {

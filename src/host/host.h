@@ -142,8 +142,6 @@ long host_handle_read(HostHandle* handle, void* buffer, std::size_t length);
 long host_handle_write(HostHandle* handle, const void* buffer, std::size_t length);
 // Length of the file in bytes; -1 on failure with errno set.
 long long host_handle_length(HostHandle* handle);
-// Whether the position has reached the end of the file.
-bool host_handle_at_end(HostHandle* handle);
 // Copies up to length bytes from the source's position to the target's inside the system,
 // both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
 // they were) when the system does not or cannot, and read and write are to take over.
@@ -163,25 +161,6 @@ struct HostBlockReleaser {
   void operator()(void* block) const { host_release(block); }
 };
 using HostBlockPtr = std::unique_ptr<unsigned char[], HostBlockReleaser>;
-
-// ---- Paths ----
-
-// Makes path absolute against the current directory, "." and ".." resolved and every "\"
-// turned into "/", resolved on disk as far as it exists; 0 or an errno (ENAMETOOLONG when
-// the result does not fit kHostPathSize).
-int host_absolute_path(const char* path, char* absolute);
-enum HostSameFile {
-  HOST_FILES_DIFFER,
-  HOST_FILES_SAME,
-  HOST_FILES_UNKNOWN,  // a path exists but cannot be examined, or cannot be made absolute;
-                       // errno tells why
-};
-// Whether both paths name the same file: by device and inode when both exist, otherwise
-// by their absolute forms.
-HostSameFile host_compare_files(const char* path_a, const char* path_b);
-// The same as a yes or no, where a doubt counts as the same file: a caller that would
-// empty or overwrite the one then leaves the other alone.
-bool host_same_file(const char* path_a, const char* path_b);
 
 // ---- Batches ----
 

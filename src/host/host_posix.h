@@ -87,22 +87,7 @@ void posix_note_created(const std::string& folder, const PosixFolderKey& key,
 
 // Resolves every component of path (with "/" separators) without regard to case; 0 or an
 // errno. Parts that do not exist are kept as given. Each level costs one stat when it
-// exists as given; only a folder in which a name is missing is listed. When status is
-// given, *found tells whether the path exists exactly as given, its status then in
-// *status.
-int posix_resolve_path(const std::string& path, std::string* resolved,
-                       struct stat* status = nullptr, bool* found = nullptr);
-
-// The name of folder's listing that equals name ignoring case (name itself when present)
-// into *variant; 0, ENOENT when there is none, or the errno of a listing that cannot be had.
-int posix_variant_in(const std::string& folder, const std::string& name, std::string* variant);
-// Splits path into its folder and its last component; the handle of that folder when it is
-// held and the last component is a name (not "", "." or ".."), else -1.
-int posix_held_place(const std::string& path, std::string* folder, std::string* name);
-// Resolves path as posix_resolve_path does, as a place: *at the handle of its held folder
-// and *name the resolved name in it, or *at AT_FDCWD and *name the whole resolved path. In a
-// held folder, *found tells whether *name exists (its status in *status), variant or not.
-int posix_resolve_place(const std::string& path, int* at, std::string* name,
-                        struct stat* status = nullptr, bool* found = nullptr);
+// exists as given; only a folder in which a name is missing is listed.
+int posix_resolve_path(const std::string& path, std::string* resolved);
 
 #endif  // KAVO_HOST_HOST_POSIX_H_

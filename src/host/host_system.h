@@ -2,7 +2,7 @@
 // only. The buffered streams, the low-level handles, the console's buffering, the heap, the
 // fault seam and wildcard matching are written once over these primitives; each platform
 // implements the primitives (host-posix-*.cc) and, beside them, the operations of host.h that
-// are its own: absolute paths and same-file, directory search, environment and text.
+// are its own: paths, directory search, environment and text.
 //
 // Every primitive that asks the system for something passes host_fault_point first, once per
 // call that it makes, so that a test can make any one of them fail; the counts of the fault

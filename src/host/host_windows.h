@@ -62,7 +62,6 @@ struct WindowsFileId {
   unsigned long long volume;
   unsigned char index[16];
 };
-bool operator==(const WindowsFileId& a, const WindowsFileId& b);
 // The identity of an open file; false with errno set.
 bool windows_file_id(HANDLE handle, WindowsFileId* id);
 

@@ -28,10 +28,6 @@ int write_all(HostHandle* target, const unsigned char* bytes, std::size_t length
 
 }  // namespace
 
-bool same_file(const char* path_a, const char* path_b) {
-  return host_same_file(path_a, path_b);
-}
-
 int copy_file(const char* source_path, const char* target_path) {
   char source_folder[kNameSize];
   char source_name[kNameSize];

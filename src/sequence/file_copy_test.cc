@@ -52,8 +52,6 @@ TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
     EXPECT_EQ(kCopySameFile, copy_file(c.source.c_str(), c.target.c_str()));
     EXPECT_EQ(song, read_file("SONG.RCP"));
   }
-  EXPECT_TRUE(same_file("SONG.RCP", "./SONG.RCP"));
-  EXPECT_FALSE(same_file("SONG.RCP", "sub/SONG.RCP"));
 }
 
 TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
