@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "e2e_support.h"
 
 namespace {
@@ -125,6 +127,44 @@ TEST_F(PlatformTest, ColoursEncloseTheirTextsWhenTheStreamsAreMerged) {
             banner() + search_line("D.RCP", 1) + file_block("D.RCP", "D.110", kSongTitle) + kRed +
                 message(DIAG_ALREADY_D_SERIES, "D.RCP") + kNormal + kRed + kYellow +
                 message(DIAG_NOT_COPIED, "D.RCP") + kNormal + finished());
+}
+
+// Standard output and standard error into one file, as `>log 2>&1` or `>>log 2>>log` make
+// them: the file holds every text between its escapes, in the order of a merged pipe.
+TEST_F(PlatformTest, ColoursEncloseTheirTextsInOneFileOfBothStreams) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the descriptors of a child are set up with POSIX means";
+#else
+  write_file("D.RCP", song_naming("D.110"));
+  const std::string expected = banner() + search_line("D.RCP", 1) +
+                               file_block("D.RCP", "D.110", kSongTitle) + kRed +
+                               message(DIAG_ALREADY_D_SERIES, "D.RCP") + kNormal + kRed + kYellow +
+                               message(DIAG_NOT_COPIED, "D.RCP") + kNormal + finished();
+  constexpr int kNoLog = 126;
+  const struct {
+    const char* how;
+    std::function<void()> redirect;
+  } cases[] = {
+      {"one open file",
+       [] {
+         const int log = open("both.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(kNoLog);
+       }},
+      {"two openings that append",
+       [] {
+         const int out = open("both.log", O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+         const int err = open("both.log", O_WRONLY | O_APPEND);
+         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(kNoLog);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    RunResult run = run_kavo_binary({"d"}, {}, c.redirect);
+    EXPECT_EQ(run.status, 1);
+    const Bytes log = read_file("both.log");
+    EXPECT_EQ(std::string(log.begin(), log.end()), expected);
+  }
+#endif
 }
 
 // A standard output that cannot be written makes a clean run fail, and says so on standard

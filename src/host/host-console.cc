@@ -1,7 +1,8 @@
 // The console, the same on every platform: standard output is buffered and written out
 // before anything goes to standard error, so that messages and colour escapes keep their
-// order; a terminal gets every write at once. The bytes reach the system through
-// host_system_console_write.
+// order; a terminal gets every write at once. Where both streams lead to one place, standard
+// error's bytes wait in the same buffer, in the same order. The bytes reach the system
+// through host_system_console_write.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ struct Console {
   std::size_t pending = 0;
   bool failed = false;
   int terminal = -1;  // whether standard output is a terminal; -1 until asked
+  int shared = -1;    // whether both streams lead to one place; -1 until asked
   std::string* capture_out = nullptr;
   std::string* capture_err = nullptr;
 };
@@ -45,6 +47,25 @@ bool output_is_terminal() {
   return state.terminal == 1;
 }
 
+bool streams_shared() {
+  Console& state = console();
+  if (state.shared < 0) state.shared = host_system_console_shared() ? 1 : 0;
+  return state.shared == 1;
+}
+
+// Adds bytes to standard output's buffer, writing out first what would not fit.
+void buffer_standard_output(const char* bytes, std::size_t length) {
+  Console& state = console();
+  if (state.pending + length > kConsoleBufferSize) flush_standard_output();
+  if (length >= kConsoleBufferSize) {
+    if (!host_system_console_write(HOST_STDOUT, bytes, length)) state.failed = true;
+  } else {
+    std::memcpy(state.buffer + state.pending, bytes, length);
+    state.pending += length;
+  }
+  if (output_is_terminal()) flush_standard_output();
+}
+
 }  // namespace
 
 void host_console_write(HostConsole target, const char* bytes, std::size_t length) {
@@ -54,18 +75,15 @@ void host_console_write(HostConsole target, const char* bytes, std::size_t lengt
       state.capture_out->append(bytes, length);
       return;
     }
-    if (state.pending + length > kConsoleBufferSize) flush_standard_output();
-    if (length >= kConsoleBufferSize) {
-      if (!host_system_console_write(HOST_STDOUT, bytes, length)) state.failed = true;
-    } else {
-      std::memcpy(state.buffer + state.pending, bytes, length);
-      state.pending += length;
-    }
-    if (output_is_terminal()) flush_standard_output();
+    buffer_standard_output(bytes, length);
     return;
   }
   if (state.capture_err != nullptr) {
     state.capture_err->append(bytes, length);
+    return;
+  }
+  if (streams_shared()) {
+    buffer_standard_output(bytes, length);
     return;
   }
   flush_standard_output();

@@ -124,6 +124,12 @@ bool host_system_console_is_terminal() {
   return target_of(HOST_STDOUT).console;
 }
 
+// A console writes each stream in characters of its own, and a redirection is seldom shared:
+// standard error is written as it comes.
+bool host_system_console_shared() {
+  return false;
+}
+
 void host_console_charset(bool utf8) {
   // What is waiting was written in the charset before.
   host_console_flush();

@@ -122,5 +122,10 @@ bool host_record_output(const HostFileIdentity& output, const HostFileIdentity& 
 bool host_system_console_write(HostConsole console, const char* bytes, std::size_t length);
 // Whether standard output is a terminal, which gets every write at once.
 bool host_system_console_is_terminal();
+// Whether standard output and standard error lead to one place such that bytes written to
+// either arrive in the order written: one open file, one pipe, socket or device, or one
+// file that both append to. Standard error's bytes may then wait in standard output's
+// buffer behind what is there, which changes nothing that arrives.
+bool host_system_console_shared();
 
 #endif  // KAVO_HOST_HOST_SYSTEM_H_
