@@ -165,8 +165,11 @@ TEST(CraftedArgumentTest, FoundPathTooLongForItsBufferIsReportedWhole) {
              banner() + error_escapes() + error_escapes() + warning_escapes(), 2);
   expect_run(run_kavo_binary({"-t", folder + "*"}), message(DIAG_NOT_FOUND, whole),
              banner() + error_escapes(), 1);
-  // The song lies beyond what one path reaches, where the snapshot cannot see it.
-  expect_files({{"OK.RCP", song_naming("OK.D20")}});
+  // Where one path cannot reach the song, the snapshot does not see it; where the system
+  // takes longer paths than the program's buffers (Windows), it does.
+  Files expected = {{"OK.RCP", song_naming("OK.D20")}};
+  if (snapshot_folder(".").count(folder + name) == 1) expected[folder + name] = song;
+  expect_files(expected);
   EXPECT_EQ(read_deep_file(folder + name), song);
 }
 
