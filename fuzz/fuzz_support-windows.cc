@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string captured_output;
-std::string captured_errors;
 std::wstring workspace_path;   // empty until the first FuzzWorkspace
 std::wstring previous_folder;  // the current folder before the workspace was entered
 constexpr DWORD kReadChunk = 64 * 1024;
@@ -80,26 +78,6 @@ void make_workspace() {
 }
 
 }  // namespace
-
-void fuzz_fail(const char* what) {
-  host_console_capture(nullptr, nullptr);
-  host_console_printf(HOST_STDERR, "fuzz invariant broken: %s\n", what);
-  std::abort();
-}
-
-void fuzz_reset_program() {
-  host_inject_fault(0, 0, false);
-  host_forget_outputs();
-  error_count = 0;
-  conversion_tables = builtin_conversion_tables;
-  captured_output.clear();
-  captured_errors.clear();
-  host_console_capture(&captured_output, &captured_errors);
-}
-
-const std::string& fuzz_console_output() {
-  return captured_output;
-}
 
 FuzzWorkspace::FuzzWorkspace() : fresh(workspace_path.empty()), previous_fd(-1) {
   if (fresh) make_workspace();

@@ -30,23 +30,6 @@ Bytes windows_song(const std::string& control) {
   return make_sequence(recipe);
 }
 
-std::wstring widen(const std::string& text) {
-  const int size = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], needed);
-  return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], needed, nullptr, nullptr);
-  return text;
-}
-
 // The 8.3 short name of an existing file, or "" when the volume makes none.
 std::string short_name_of(const std::string& path) {
   wchar_t buffer[MAX_PATH];

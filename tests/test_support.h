@@ -97,6 +97,12 @@ void write_deep_file(const std::string& relative, const Bytes& bytes);
 // Reads the file relative (below deep folders, as above); empty when it cannot be read.
 Bytes read_deep_file(const std::string& relative);
 
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back, as the wide Windows calls take names.
+std::wstring widen(const std::string& text);
+std::string narrow(const std::wstring& wide);
+#endif
+
 // ---- Rights ----
 
 // The exit status of a child that could not take the rights of an unprivileged user.
