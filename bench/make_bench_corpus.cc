@@ -8,14 +8,7 @@
 // LOWER_FOLDER the same songs are written there once more under lower-case names
 // (sngnnnnn.rcp, sngnnnnn.cm6), while the sequences still name their control files in upper
 // case.
-//
-// Like the test helpers, this tool writes with the system directly: it sets up what the
-// program under test then meets through its host layer.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +27,6 @@ constexpr char kBaseFormat[] = "SNG%05ld";
 constexpr char kTitleFormat[] = "KAVO BENCH SONG %05ld";
 constexpr std::size_t kBaseSize = 16;
 constexpr std::size_t kTitleSize = 32;
-constexpr mode_t kFileMode = 0644;
 
 // Knuth's multiplicative hash: 2^32 divided by the golden ratio.
 constexpr std::uint32_t kSpreadFactor = 2654435761u;
@@ -48,31 +40,6 @@ std::size_t song_size(long number, std::size_t smallest, std::size_t largest) {
 std::string lower_case(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// Writes bytes to path, replacing it; false (reported on standard error) when the write or
-// the close fails.
-bool write_whole(const std::string& path, const Bytes& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-  if (fd < 0) {
-    std::fprintf(stderr, "make_bench_corpus: %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  int error = 0;
-  std::size_t done = 0;
-  while (done < bytes.size() && error == 0) {
-    const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) error = errno;
-    if (count == 0) error = ENOSPC;  // a write that stores nothing: the disk is full
-    if (count > 0) done += static_cast<std::size_t>(count);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    std::fprintf(stderr, "make_bench_corpus: %s: %s\n", path.c_str(), std::strerror(error));
-    return false;
-  }
-  return true;
 }
 
 bool parse_sizes(const char* text, std::size_t* smallest, std::size_t* largest) {
@@ -122,13 +89,13 @@ int main(int argc, char** argv) {
     const Bytes image = make_control_image(recipe.seed);
     const std::string sequence_name = std::string(base) + ".RCP";
     const std::string image_name = recipe.control_file_name;
-    if (!write_whole(folder + "/" + sequence_name, sequence) ||
-        !write_whole(folder + "/" + image_name, image)) {
+    if (!write_song_file(folder + "/" + sequence_name, sequence) ||
+        !write_song_file(folder + "/" + image_name, image)) {
       return 1;
     }
     if (!lower_folder.empty() &&
-        (!write_whole(lower_folder + "/" + lower_case(sequence_name), sequence) ||
-         !write_whole(lower_folder + "/" + lower_case(image_name), image))) {
+        (!write_song_file(lower_folder + "/" + lower_case(sequence_name), sequence) ||
+         !write_song_file(lower_folder + "/" + lower_case(image_name), image))) {
       return 1;
     }
   }

@@ -24,18 +24,6 @@ constexpr std::size_t kTrailerBytes = 37;
 constexpr std::size_t kBaseSize = 16;
 constexpr int kKinds = 12;
 
-bool write_whole(const std::string& path, const Bytes& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::perror(path.c_str());
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  bool closed = std::fclose(file) == 0;
-  if (!written || !closed) std::perror(path.c_str());
-  return written && closed;
-}
-
 std::string lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -106,8 +94,8 @@ bool write_song(const std::string& folder, long number) {
       break;
   }
   if (number % kKinds == 0 && number % (2 * kKinds) == 0) sequence.resize(kShortSequence);
-  if (!write_whole(folder + "/" + sequence_name, sequence)) return false;
-  return !with_image || write_whole(folder + "/" + image_name, image);
+  if (!write_song_file(folder + "/" + sequence_name, sequence)) return false;
+  return !with_image || write_song_file(folder + "/" + image_name, image);
 }
 
 }  // namespace
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[2];
-  if (!write_whole(folder + "/MT32.CM6", make_control_image(0))) return 1;
+  if (!write_song_file(folder + "/MT32.CM6", make_control_image(0))) return 1;
   for (long number = 1; number <= count; ++number) {
     if (!write_song(folder, number)) return 1;
   }

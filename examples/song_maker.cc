@@ -3,13 +3,10 @@
 #include "song_maker.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "sequence/sequence_header.h"
-#include "sequence/sequence_conversion.h"
-#include "sequence/sequence_listing.h"
-#include "sequence/file_copy.h"
 
 namespace {
 
@@ -140,4 +137,16 @@ SongSpec example_song_spec() {
   recipe.track_body_bytes = kExampleTrackBody;
   recipe.seed = kExampleSeed;
   return recipe;
+}
+
+bool write_song_file(const std::string& path, const Bytes& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) std::perror(path.c_str());
+  return written && closed;
 }

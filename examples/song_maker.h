@@ -31,4 +31,8 @@ Bytes make_control_image(std::uint32_t seed);
 // control image made from its seed.
 SongSpec example_song_spec();
 
+// Writes bytes to path, replacing it; false (told on standard error) when the write or the
+// close fails, so that a full disk never passes for a made song.
+bool write_song_file(const std::string& path, const Bytes& bytes);
+
 #endif  // KAVO_EXAMPLES_SONG_MAKER_H_
