@@ -27,11 +27,40 @@
 
 namespace {
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-  // A test may leave a folder without rights; give them back so it can be removed.
-  chmod(path, 0700);
+int remove_entry(const char* path, const struct stat* status, int kind, struct FTW*) {
+  // A test may leave a folder without rights; give them back so it can be removed. Only a
+  // folder of the test's own: chmod follows a link, and one that leads to /dev/null would
+  // change the device for the whole machine.
+  if ((kind == FTW_DP || kind == FTW_DNR) && S_ISDIR(status->st_mode)) chmod(path, 0700);
   return std::remove(path);
 }
+
+// The devices that tests lead links to. Every test program checks at its end that it left
+// them as it found them: their mode and owner are the machine's, not the tests'.
+class DevicesUntouched : public testing::Environment {
+ public:
+  void SetUp() override {
+    for (std::size_t i = 0; i < kCount; ++i) found_[i] = stat(kDevices[i], &before_[i]) == 0;
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      struct stat after;
+      if (!found_[i] || stat(kDevices[i], &after) != 0) continue;
+      EXPECT_EQ(before_[i].st_mode, after.st_mode) << kDevices[i] << " changed its mode";
+      EXPECT_EQ(before_[i].st_uid, after.st_uid) << kDevices[i] << " changed its owner";
+      EXPECT_EQ(before_[i].st_gid, after.st_gid) << kDevices[i] << " changed its group";
+    }
+  }
+
+ private:
+  static constexpr std::size_t kCount = 2;
+  static constexpr const char* kDevices[kCount] = {"/dev/null", "/dev/full"};
+  struct stat before_[kCount];
+  bool found_[kCount] = {};
+};
+
+testing::Environment* const devices_untouched =
+    testing::AddGlobalTestEnvironment(new DevicesUntouched);
 
 constexpr uid_t kNobody = 65534;
 constexpr time_t kLongAgo = 1000000000;  // September 2001
