@@ -2,6 +2,8 @@
 //
 //   make_song_batch COUNT FOLDER
 //
+// FOLDER, and the folders above it, are made when they do not exist yet.
+//
 // Song i is one of a cycle of kinds: MT-32 songs with their control files (in upper and in
 // lower case), songs for the D-110 or another module, a song naming no control file, a
 // missing, a short or a long control file, a short sequence, Japanese and invalid bytes in
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[2];
+  if (!make_song_folder(folder)) return 1;
   if (!write_song_file(folder + "/MT32.CM6", make_control_image(0))) return 1;
   for (long number = 1; number <= count; ++number) {
     if (!write_song(folder, number)) return 1;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "control/control_image.h"
 #include "sequence/sequence_header.h"
@@ -149,4 +151,14 @@ bool write_song_file(const std::string& path, const Bytes& bytes) {
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) std::perror(path.c_str());
   return written && closed;
+}
+
+bool make_song_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  // An existing folder is no error; anything else in its place is.
+  if (!error && std::filesystem::is_directory(folder, error)) return true;
+  if (!error) error = std::make_error_code(std::errc::not_a_directory);
+  std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.message().c_str());
+  return false;
 }

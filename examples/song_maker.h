@@ -34,5 +34,8 @@ SongSpec example_song_spec();
 // Writes bytes to path, replacing it; false (told on standard error) when the write or the
 // close fails, so that a full disk never passes for a made song.
 bool write_song_file(const std::string& path, const Bytes& bytes);
+// Makes folder and the folders above it where they do not exist yet; false (told on standard
+// error) when one cannot be made or a file stands in its place.
+bool make_song_folder(const std::string& folder);
 
 #endif  // KAVO_EXAMPLES_SONG_MAKER_H_
