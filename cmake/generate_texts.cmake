@@ -6,7 +6,7 @@
 # cross build among them) makes the same bytes.
 #
 # Run as: cmake -DTEXTS=<file.def> -DOUTPUT=<file.inc> -DICONV=<iconv program>
-#               -DVERSION=<version> -P generate_texts.cmake
+#               -DVERSION=<version> -DPLATFORM=posix|windows -P generate_texts.cmake
 #
 # The table, line by line:
 #   # ...              a comment; blank lines are ignored too
@@ -14,16 +14,22 @@
 #        "more text"   (indented) continues the text above, as adjacent C literals do
 #   en "text"          the English form of the text above (continued the same way); needed
 #                      when the text is not ASCII, which English texts always are
+#     posix "text"     (indented) continues the text above in the POSIX build only
+#     windows "text"   (indented) continues the text above in the Windows build only
 # Inside the quotes: \n is a line end, \" a quote, \\ a backslash, @KAVO_VERSION@ the version.
 # A line that is none of these, a text without a Shift-JIS form, an English text that is not
 # ASCII or missing, or a name given twice stops the build with the file and line.
 cmake_minimum_required(VERSION 3.16)
 
-foreach(variable TEXTS OUTPUT ICONV VERSION)
+foreach(variable TEXTS OUTPUT ICONV VERSION PLATFORM)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "generate_texts.cmake needs -D${variable}=...")
   endif()
 endforeach()
+
+if(NOT PLATFORM MATCHES "^(posix|windows)$")
+  message(FATAL_ERROR "generate_texts.cmake: PLATFORM is posix or windows, not ${PLATFORM}")
+endif()
 
 file(READ "${TEXTS}" table)
 string(ASCII 1 kBackslashMark)  # stands for an escaped backslash while escapes are undone
@@ -150,6 +156,14 @@ while(remaining GREATER 0)
       message(FATAL_ERROR "${TEXTS}:${number}: a continued text needs a named text above")
     endif()
     unescape("${CMAKE_MATCH_1}" ${number} text)
+  elseif(line MATCHES "^[ \t]+(posix|windows)[ \t]+\"(.*)\"[ \t]*$")
+    if(record_count EQUAL 0)
+      message(FATAL_ERROR "${TEXTS}:${number}: a continued text needs a named text above")
+    endif()
+    unescape("${CMAKE_MATCH_2}" ${number} text)
+    if(NOT CMAKE_MATCH_1 STREQUAL PLATFORM)
+      set(text "")
+    endif()
   else()
     message(FATAL_ERROR "${TEXTS}:${number}: not a text: name \"text\", or an indented "
                         "\"text\" that continues the one above")

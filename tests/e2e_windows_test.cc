@@ -344,4 +344,24 @@ TEST_F(WindowsTest, UserInterfaceLanguageDecidesWithoutALocaleVariable) {
   EXPECT_EQ(run_kavo_with_system_locale({"nothing"}, {"LANG=en_GB"}).out, english);
 }
 
+// The usage, in either language, points to the README.txt that lies beside kavo.exe in the
+// package, not to a folder of a POSIX installation.
+TEST_F(WindowsTest, UsagePointsToTheReadmeBesideTheProgram) {
+  const std::string last_lines =
+      "Free software: use, copy and pass it on,     Problems and questions: see the\n"
+      "changed or not, with this notice. There is   README.txt beside kavo.exe,\n"
+      "no warranty: keep a copy of your songs.      under \"Reporting problems\".\n";
+  const struct {
+    const char* variable;
+    const char* usage;
+  } languages[] = {{"LANG=C", usage_text.japanese}, {"LANG=en_US", usage_text.english}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.variable);
+    RunResult run = run_kavo_binary({}, {language.variable});
+    expect_run(run, language.usage, banner(), 0);
+    ASSERT_GE(run.out.size(), last_lines.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - last_lines.size()), last_lines);
+  }
+}
+
 }  // namespace

@@ -82,6 +82,13 @@ bool unescape(const std::string& body, std::string* text) {
   return true;
 }
 
+// The lines of a table for one platform only are read in this build's.
+#ifdef _WIN32
+const char kPlatform[] = "windows";
+#else
+const char kPlatform[] = "posix";
+#endif
+
 // Reads a table of src/base on its own, without the build's generator.
 std::vector<TableText> read_table(const std::string& file_name) {
   std::ifstream in(std::string(KAVO_TEXT_TABLES_DIR) + "/" + file_name);
@@ -97,6 +104,11 @@ std::vector<TableText> read_table(const std::string& file_name) {
     if (open == std::string::npos || close <= open) continue;
     std::string name;
     if (start != open) name = line.substr(start, line.find_first_of(" \t", start) - start);
+    // An indented line for one platform continues the text above in that build only.
+    if (start > 0 && (name == "posix" || name == "windows")) {
+      if (name != kPlatform) continue;
+      name.clear();
+    }
     if (!name.empty() && name != "en") texts.push_back(TableText{name, "", "", false, number});
     EXPECT_FALSE(texts.empty()) << file_name << ":" << number;
     if (texts.empty()) continue;
