@@ -13,7 +13,6 @@
 
 OutputCharset output_charset = CHARSET_SHIFT_JIS;
 TextLanguage output_language = LANGUAGE_JAPANESE;
-bool colors_enabled = true;
 
 namespace {
 
@@ -42,8 +41,7 @@ OutputCharset choose_charset(const char* charset, const LocaleVariables& locale)
 
 }  // namespace
 
-void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale) {
-  colors_enabled = no_color == nullptr || *no_color == '\0';
+void choose_output(const char* charset, const LocaleVariables& locale) {
   output_language = locale_language(locale);
   output_charset = choose_charset(charset, locale);
   host_console_charset(output_charset == CHARSET_UTF8);

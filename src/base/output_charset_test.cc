@@ -19,50 +19,50 @@ class OutputCharsetTest : public ::testing::Test {
   void SetUp() override { host_console_capture(&out, &err); }
   void TearDown() override {
     host_console_capture(nullptr, nullptr);
-    choose_output(nullptr, nullptr, kNoLocale);
+    choose_output(nullptr, kNoLocale);
   }
   std::string out;
   std::string err;
 };
 
 TEST_F(OutputCharsetTest, KavoCharsetBeatsTheLocaleBothWays) {
-  choose_output(nullptr, nullptr, kEnglishUtf8);
+  choose_output(nullptr, kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
   EXPECT_EQ(output_language, LANGUAGE_ENGLISH);
-  choose_output("", nullptr, kEnglishUtf8);
+  choose_output("", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
-  choose_output("sjis", nullptr, kEnglishUtf8);
+  choose_output("sjis", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_SHIFT_JIS);
   EXPECT_EQ(output_language, LANGUAGE_ENGLISH);
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
   EXPECT_EQ(output_language, LANGUAGE_JAPANESE);
   EXPECT_EQ(err, "");
   // An unknown value keeps Shift-JIS, whatever the locale says, and is told without its
   // control characters.
-  choose_output("latin\x1b[2J", nullptr, kEnglishUtf8);
+  choose_output("latin\x1b[2J", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_SHIFT_JIS);
   EXPECT_EQ(err, printed(unknown_charset_format.english, "latin?[2J"));
 }
 
 TEST_F(OutputCharsetTest, OwnTextsFollowTheLanguage) {
-  choose_output(nullptr, nullptr, kNoLocale);
+  choose_output(nullptr, kNoLocale);
   EXPECT_STREQ(own_text(finished_text), finished_text.japanese);
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   EXPECT_EQ(own_text(finished_text), to_utf8(finished_text.japanese));
-  choose_output(nullptr, nullptr, kEnglishUtf8);
+  choose_output(nullptr, kEnglishUtf8);
   EXPECT_STREQ(own_text(finished_text), finished_text.english);
 }
 
 TEST_F(OutputCharsetTest, OutsideTextsAreShownWithoutControls) {
   const std::string title = to_sjis("題名") + "\x1b]0;x\x07\x7f\x80";
   char shown[kSongTextSize];
-  choose_output(nullptr, nullptr, kNoLocale);
+  choose_output(nullptr, kNoLocale);
   song_text(title.c_str(), shown);
   EXPECT_EQ(std::string(shown), to_sjis("題名") + "?]0;x??\x80");
   EXPECT_EQ(shown_name("A\x1b[2J\x9b.RCP"), "A?[2J\x9b.RCP");
   // In UTF-8 the C1 controls count too, also those that the conversion makes.
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   song_text(title.c_str(), shown);
   std::string converted = to_utf8(to_sjis("題名"));
   EXPECT_EQ(std::string(shown).substr(0, converted.size()), converted);

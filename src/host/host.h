@@ -43,6 +43,9 @@ void host_console_printf(HostConsole console, const char* format, ...) KAVO_PRIN
 // Tells the console the charset of the texts that the program writes (UTF-8, else
 // Shift-JIS), for a console that takes characters rather than bytes (a Windows console).
 void host_console_charset(bool utf8);
+// Whether a console stream is a terminal (a console window on Windows) rather than a file
+// or a pipe.
+bool host_console_is_terminal(HostConsole console);
 // Flushes standard output; false when any write to it has failed during the run.
 bool host_console_flush();
 // Writes out and closes the streams still open, flushes the console and ends the process
