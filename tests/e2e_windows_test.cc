@@ -326,6 +326,13 @@ TEST_F(WindowsTest, JapaneseControlFileNameFindsItsJapaneseFile) {
                 {"曲.110", converted_image(image)}});
 }
 
+// /? as the only argument asks for the usage, as with the system's own commands.
+TEST_F(WindowsTest, SlashQuestionMarkAloneShowsTheUsage) {
+  expect_run(run_kavo_binary({"/?"}), usage(), banner(), 0);
+  expect_run(run_kavo_binary({"/?"}, {"LANG=en_US"}), usage_text.english, banner(), 0);
+  expect_files({});
+}
+
 // Without a locale variable the user's interface language decides: Japanese gives the
 // program's Shift-JIS texts, any other English; a variable still decides where it is set.
 TEST_F(WindowsTest, UserInterfaceLanguageDecidesWithoutALocaleVariable) {

@@ -216,6 +216,9 @@ void host_arguments(int* argc, char*** argv);
 // other), with the codeset UTF-8 when standard output is a console whose code page is 65001;
 // null where the environment alone decides (POSIX).
 const char* host_default_locale();
+// The word that asks for the usage on this system beside --help, when it is the only
+// argument: "/?" on Windows; null where there is none (POSIX).
+const char* host_help_word();
 
 // The value of an environment variable, or null when it is not set.
 const char* host_environment(const char* name);
