@@ -171,9 +171,16 @@ TEST_F(LocaleTest, Utf8ConsoleAlsoMasksC1Controls) {
   write_file(name, make_sequence(SongSpec{"T", "D.110"}));
   RunResult run = run_kavo_binary({"-t", "u*"}, {"LANG=en_US.UTF-8"});
   EXPECT_EQ(run.out.substr(0, std::strlen("U?2J\xe6\x9b\xb2.RCP ")), "U?2J\xe6\x9b\xb2.RCP ");
-  // In Shift-JIS the same bytes are parts of double-byte characters and stay.
+  // In Shift-JIS the same bytes are parts of double-byte characters and stay where names are
+  // bytes; where they are characters (Windows) the name is shown in code page 932, which has
+  // no form for the C1 control.
   RunResult plain = run_kavo_binary({"-t", "u*"});
-  EXPECT_EQ(plain.out.substr(0, name.size()), name);
+#ifdef _WIN32
+  const std::string shown = "U?2J" + to_sjis("曲") + ".RCP";
+#else
+  const std::string shown = name;
+#endif
+  EXPECT_EQ(plain.out.substr(0, shown.size()), shown);
 }
 
 TEST_F(LocaleTest, TableFileWithAByteOrderMarkLoadsItsFirstValue) {

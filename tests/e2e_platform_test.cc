@@ -90,10 +90,12 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
                  size_field + ",DEMO.CM6\n",
              banner(), 0);
 
-  // By default widths count bytes: the path has 12, the title 12.
+  // By default widths count bytes: the path has 12 on POSIX (its UTF-8 bytes) and 11 on
+  // Windows (in code page 932), the title 12.
   RunResult plain = run_kavo_binary({"-t", "曲/*"});
+  const std::string path = shown_in_sjis("曲/DEMO.RCP");
   expect_run(plain,
-             "曲/DEMO.RCP" + std::string(12, ' ') + "," + to_sjis("日本語の題名") +
+             path + std::string(24 - path.size(), ' ') + "," + to_sjis("日本語の題名") +
                  std::string(18, ' ') + "," + size_field + ",DEMO.CM6\n",
              banner(), 0);
 }

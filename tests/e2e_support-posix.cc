@@ -135,3 +135,7 @@ std::function<void()> unprivileged() {
     }
   };
 }
+
+std::string shown_in_sjis(const std::string& name) {
+  return name;
+}

@@ -226,3 +226,7 @@ std::function<void()> unprivileged() {
   // A step that no run on Windows can take: the run fails and says so.
   return [] {};
 }
+
+std::string shown_in_sjis(const std::string& name) {
+  return to_sjis(name);
+}

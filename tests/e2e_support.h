@@ -93,6 +93,10 @@ std::string found_count(int count);
 std::string search_line(const std::string& pattern, int count);
 // The line after the last file.
 std::string finished();
+// A name of the file system (UTF-8 in the tests) as kavo shows it on a Shift-JIS console: its
+// bytes where names are bytes (POSIX), its code page 932 form where names are characters
+// (Windows).
+std::string shown_in_sjis(const std::string& name);
 // The escapes on standard error of one error, and of one warning.
 std::string error_escapes();
 std::string warning_escapes();

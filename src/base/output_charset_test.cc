@@ -60,7 +60,12 @@ TEST_F(OutputCharsetTest, OutsideTextsAreShownWithoutControls) {
   choose_output(nullptr, kNoLocale);
   song_text(title.c_str(), shown);
   EXPECT_EQ(std::string(shown), to_sjis("題名") + "?]0;x??\x80");
+#ifdef _WIN32
+  // Names are UTF-8 here, shown in code page 932: a byte that is no UTF-8 as "?".
+  EXPECT_EQ(shown_name("A\x1b[2J\x9b.RCP"), "A?[2J?.RCP");
+#else
   EXPECT_EQ(shown_name("A\x1b[2J\x9b.RCP"), "A?[2J\x9b.RCP");
+#endif
   // In UTF-8 the C1 controls count too, also those that the conversion makes.
   choose_output("utf-8", kNoLocale);
   song_text(title.c_str(), shown);
@@ -71,6 +76,34 @@ TEST_F(OutputCharsetTest, OutsideTextsAreShownWithoutControls) {
   EXPECT_EQ(shown_name("A\x1b[2J\xc2\x9b"
                        "1m\xe6\x9b\xb2.RCP"),
             "A?[2J?1m\xe6\x9b\xb2.RCP");
+}
+
+// A name is shown in the output's charset: on a Shift-JIS console in code page 932 where
+// names are characters (Windows), as its bytes where names are bytes (POSIX); on a UTF-8
+// console as it is.
+TEST_F(OutputCharsetTest, NamesAreShownInTheOutputCharset) {
+  const struct {
+    std::string name;
+    std::string windows_sjis;  // what Windows shows on a Shift-JIS console
+  } cases[] = {
+      {"SUB/SONG.RCP", "SUB/SONG.RCP"},
+      {"曲/歌.CM6", to_sjis("曲/歌.CM6")},
+      {"表\\ソ", to_sjis("表\\ソ")},  // second bytes 0x5C
+      // No form in code page 932, and no best fit either: one "?" a character.
+      {"a¥é🎵.rcp", "a???.rcp"},
+      {"\xef\xbf\xbd", "?"},  // U+FFFD, which a song's invalid byte becomes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    choose_output(nullptr, kNoLocale);
+#ifdef _WIN32
+    EXPECT_EQ(shown_name(c.name.c_str()), c.windows_sjis);
+#else
+    EXPECT_EQ(shown_name(c.name.c_str()), c.name);
+#endif
+    choose_output("utf-8", kNoLocale);
+    EXPECT_EQ(shown_name(c.name.c_str()), c.name);
+  }
 }
 
 }  // namespace

@@ -230,6 +230,11 @@ bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8)
 // on this system, into out (kHostPathSize bytes): the bytes as they are where names are
 // bytes (POSIX), UTF-8 where names are characters (Windows).
 void host_name_from_song(const char* song_bytes, char* out);
+// A name or path as the system gives it (bytes on POSIX, UTF-8 on Windows) in code page
+// 932, for a Shift-JIS console: the bytes as they are where names are bytes (POSIX); where
+// names are characters (Windows) each character in its code page 932 form, and "?" for a
+// character that has none or a byte that is no UTF-8.
+void host_name_to_cp932(const char* name, std::string* cp932);
 // Terminal columns of a UTF-8 text: a full-width character takes two, a byte that is not
 // UTF-8 one.
 int host_display_width(const char* utf8);
