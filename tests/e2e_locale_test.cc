@@ -106,6 +106,21 @@ TEST_F(LocaleTest, NoLocaleKeepsEveryByteAndNothingIsInherited) {
   expect_run(run, expected, banner() + error_escapes() + warning_escapes(), 1);
 }
 
+// The English progress lines as a user reads them.
+TEST_F(LocaleTest, EnglishConversionSpellsItsLines) {
+  make_folder("in");
+  const Bytes song = make_sequence(SongSpec{"T", "SONG.CM6"});
+  write_file("in/SONG.RCP", song);
+  write_file("in/SONG.CM6", make_control_image(2));
+  RunResult run = run_kavo_binary({"in/song"}, {"LANG=en_US.UTF-8"});
+  expect_run(run,
+             "Searching for files [IN/SONG.RCP]...1 file(s) found\n"
+             "\nFILE [IN/SONG.RCP]\nCTRLF[SONG.CM6]\nTITLE[T]\n"
+             "MT-32 Control FILE [SONG.CM6]\n" +
+                 track_line() + "Finished\n",
+             banner(), 0);
+}
+
 TEST_F(LocaleTest, EnglishListingAndTablesKeepTheirLayout) {
   const Bytes song = make_sequence(SongSpec{"T", "D.110"});
   write_file("D.RCP", song);
