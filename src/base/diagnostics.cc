@@ -44,6 +44,11 @@ bool is_warning(int code) {
   return code == DIAG_OVERWRITE || code == DIAG_NOT_COPIED;
 }
 
+// The values of KAVO_COLOR, in any case.
+constexpr char kColorAlways[] = "always";
+constexpr char kColorNever[] = "never";
+constexpr char kColorAuto[] = "auto";
+
 bool is_set(const char* value) {
   return value != nullptr && *value != '\0';
 }
@@ -54,15 +59,15 @@ void choose_colors(const char* kavo_color, const char* no_color, bool error_is_t
   // As ls, grep and ripgrep do: escapes where they are seen, and the program's own setting
   // before NO_COLOR, which only turns off the colours of a terminal.
   if (is_set(kavo_color)) {
-    if (ascii_compare_folded(kavo_color, "always") == 0) {
+    if (ascii_compare_folded(kavo_color, kColorAlways) == 0) {
       colors_enabled = true;
       return;
     }
-    if (ascii_compare_folded(kavo_color, "never") == 0) {
+    if (ascii_compare_folded(kavo_color, kColorNever) == 0) {
       colors_enabled = false;
       return;
     }
-    if (ascii_compare_folded(kavo_color, "auto") != 0) {
+    if (ascii_compare_folded(kavo_color, kColorAuto) != 0) {
       host_console_printf(HOST_STDERR, own_text(unknown_color_format),
                           shown_name(kavo_color).c_str());
     }

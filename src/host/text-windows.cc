@@ -74,6 +74,8 @@ constexpr int kLongestCp932Character = 2;
 constexpr unsigned kFirstSupplementary = 0x10000;
 constexpr unsigned kHighSurrogate = 0xD800;
 constexpr unsigned kLowSurrogate = 0xDC00;
+constexpr unsigned kSurrogateBits = 10;  // of the character each surrogate carries
+constexpr unsigned kSurrogateMask = (1u << kSurrogateBits) - 1;
 
 // Decodes one UTF-8 character at text; its length in bytes, 0 when the bytes are no
 // character.
@@ -200,8 +202,9 @@ void host_name_to_cp932(const char* name, std::string* cp932) {
       if (code < kFirstSupplementary) {
         wide[0] = static_cast<wchar_t>(code);
       } else {
-        wide[0] = static_cast<wchar_t>(kHighSurrogate + ((code - kFirstSupplementary) >> 10));
-        wide[1] = static_cast<wchar_t>(kLowSurrogate + ((code - kFirstSupplementary) & 0x3FF));
+        const unsigned offset = code - kFirstSupplementary;
+        wide[0] = static_cast<wchar_t>(kHighSurrogate + (offset >> kSurrogateBits));
+        wide[1] = static_cast<wchar_t>(kLowSurrogate + (offset & kSurrogateMask));
         units = 2;
       }
       BOOL defaulted = FALSE;
