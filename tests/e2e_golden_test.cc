@@ -14,7 +14,7 @@ namespace {
 
 // The variables that could change what kavo prints; unset for every run here.
 const char* const kPinnedVariables[] = {"LC_ALL",   "LC_CTYPE",     "LC_MESSAGES", "LANG",
-                                        "LANGUAGE", "KAVO_CHARSET", "NO_COLOR"};
+                                        "LANGUAGE", "KAVO_CHARSET", "KAVO_COLOR",  "NO_COLOR"};
 
 Bytes golden(const std::string& name) {
   Bytes bytes = read_file(std::string(KAVO_GOLDEN_DIR) + "/" + name);

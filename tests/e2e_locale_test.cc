@@ -106,6 +106,21 @@ TEST_F(LocaleTest, NoLocaleKeepsEveryByteAndNothingIsInherited) {
   expect_run(run, expected, banner() + error_escapes() + warning_escapes(), 1);
 }
 
+// The English progress lines as a user reads them.
+TEST_F(LocaleTest, EnglishConversionSpellsItsLines) {
+  make_folder("in");
+  const Bytes song = make_sequence(SongSpec{"T", "SONG.CM6"});
+  write_file("in/SONG.RCP", song);
+  write_file("in/SONG.CM6", make_control_image(2));
+  RunResult run = run_kavo_binary({"in/song"}, {"LANG=en_US.UTF-8"});
+  expect_run(run,
+             "Searching for files [IN/SONG.RCP]...1 file(s) found\n"
+             "\nFILE [IN/SONG.RCP]\nCTRLF[SONG.CM6]\nTITLE[T]\n"
+             "MT-32 Control FILE [SONG.CM6]\n" +
+                 track_line() + "Finished\n",
+             banner(), 0);
+}
+
 TEST_F(LocaleTest, EnglishListingAndTablesKeepTheirLayout) {
   const Bytes song = make_sequence(SongSpec{"T", "D.110"});
   write_file("D.RCP", song);
@@ -171,9 +186,16 @@ TEST_F(LocaleTest, Utf8ConsoleAlsoMasksC1Controls) {
   write_file(name, make_sequence(SongSpec{"T", "D.110"}));
   RunResult run = run_kavo_binary({"-t", "u*"}, {"LANG=en_US.UTF-8"});
   EXPECT_EQ(run.out.substr(0, std::strlen("U?2J\xe6\x9b\xb2.RCP ")), "U?2J\xe6\x9b\xb2.RCP ");
-  // In Shift-JIS the same bytes are parts of double-byte characters and stay.
+  // In Shift-JIS the same bytes are parts of double-byte characters and stay where names are
+  // bytes; where they are characters (Windows) the name is shown in code page 932, which has
+  // no form for the C1 control.
   RunResult plain = run_kavo_binary({"-t", "u*"});
-  EXPECT_EQ(plain.out.substr(0, name.size()), name);
+#ifdef _WIN32
+  const std::string shown = "U?2J" + to_sjis("曲") + ".RCP";
+#else
+  const std::string shown = name;
+#endif
+  EXPECT_EQ(plain.out.substr(0, shown.size()), shown);
 }
 
 TEST_F(LocaleTest, TableFileWithAByteOrderMarkLoadsItsFirstValue) {

@@ -88,6 +88,49 @@ TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
   EXPECT_TRUE(read_file("SONG.110") == expected);
 }
 
+// -c and -pc as a shell user writes them, the table file as the next argument: the same
+// run as with the name joined to the option.
+TEST_F(OptionsTest, TableFileMayBeTheNextArgument) {
+  ConversionTables edited = reference_builtin_tables();
+  edited.reverb_map[1] = 0;
+  edited.timbre_map[3] = {90, 7};
+  write_file("EDITED.TXT", printed_tables(edited));
+  write_file("SHORT.TXT", std::string("1\n3\n"));
+  const Bytes sequence = make_sequence(SongSpec{});
+  const Bytes image = make_control_image(5);
+  make_folder("in");
+  write_file("in/SONG.RCP", sequence);
+  write_file("in/SONG.CM6", image);
+  const Files inputs = snapshot_folder(".");
+  Files converted = inputs;
+  converted["SONG.RCP"] = renamed(sequence, "SONG.110");
+  converted["SONG.110"] = reference_converted(image, edited);
+  const std::string conversion = search_line("IN/SONG.RCP", 1) +
+                                 file_block("IN/SONG.RCP", "SONG.CM6", SongSpec{}.title) +
+                                 control_line("SONG") + track_line() + finished();
+
+  expect_run(run_kavo_binary({"-c", "EDITED.TXT", "in/song"}), conversion, banner(), 0);
+  expect_files(converted);
+  ASSERT_TRUE(remove_file("SONG.RCP") && remove_file("SONG.110"));
+  expect_run(run_kavo_binary({"-pc", "EDITED.TXT", "in/song"}), printed_tables(edited) + conversion,
+             banner(), 0);
+  expect_files(converted);
+  ASSERT_TRUE(remove_file("SONG.RCP") && remove_file("SONG.110"));
+
+  // Without a song the file is loaded, then the usage shown, as for -cSHORT.TXT: the short
+  // file is told before it. A missing file ends the run before any song.
+  const std::string short_load = message(DIAG_SHORT_FILE, "SHORT.TXT");
+  for (const char* option : {"-c", "-pc"}) {
+    SCOPED_TRACE(option);
+    const RunResult joined = run_kavo_binary({option + std::string("SHORT.TXT")});
+    ASSERT_EQ(joined.out.compare(0, short_load.size(), short_load), 0) << joined.out;
+    expect_run(run_kavo_binary({option, "SHORT.TXT"}), joined.out, joined.err, 0);
+    expect_run(run_kavo_binary({option, "NOPE.TXT", "in/song"}),
+               message(DIAG_NOT_FOUND, "NOPE.TXT"), banner() + error_escapes(), 1);
+  }
+  expect_files(inputs);
+}
+
 TEST_F(OptionsTest, OptionsAreCaseSensitivePrefixesOfTheFirstArgument) {
   // -T is no option but a file name; -pfoo counts as -p.
   RunResult run = run_kavo_binary({"-T"});

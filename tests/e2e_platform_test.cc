@@ -1,9 +1,12 @@
 // End to end: the conventions of a modern system beside the default behaviour: UTF-8 output
-// (KAVO_CHARSET), NO_COLOR, --help and --version.
+// (KAVO_CHARSET), colours where they are seen (KAVO_COLOR, NO_COLOR), --help and --version.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <termios.h>
+#endif
 
 #include <functional>
 
@@ -87,22 +90,154 @@ TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {
                  size_field + ",DEMO.CM6\n",
              banner(), 0);
 
-  // By default widths count bytes: the path has 12, the title 12.
+  // By default widths count bytes: the path has 12 on POSIX (its UTF-8 bytes) and 11 on
+  // Windows (in code page 932), the title 12.
   RunResult plain = run_kavo_binary({"-t", "曲/*"});
+  const std::string path = shown_in_sjis("曲/DEMO.RCP");
   expect_run(plain,
-             "曲/DEMO.RCP" + std::string(12, ' ') + "," + to_sjis("日本語の題名") +
+             path + std::string(24 - path.size(), ' ') + "," + to_sjis("日本語の題名") +
                  std::string(18, ' ') + "," + size_field + ",DEMO.CM6\n",
              banner(), 0);
 }
 
-TEST_F(PlatformTest, NoColorRemovesEveryEscape) {
+// Where standard error goes in a run of the colour table.
+enum ErrorTarget { ERROR_TO_PIPE, ERROR_TO_FILE, ERROR_TO_TERMINAL };
+
+#ifndef _WIN32
+// A pseudo-terminal that passes bytes unchanged; the test keeps its side open, so that what
+// the run wrote stays to be read after it ended.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  ~Terminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool open_raw() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const char* name = ptsname(master);
+    slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+    termios mode;
+    if (slave < 0 || tcgetattr(slave, &mode) != 0) return false;
+    cfmakeraw(&mode);
+    return tcsetattr(slave, TCSANOW, &mode) == 0;
+  }
+  std::string read_all() const {
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    return text;
+  }
+};
+#endif
+
+// Runs kavo with standard output in a pipe and standard error in a pipe, a file of the test's
+// folder or a terminal; what standard error received, or "<skipped>" where the target cannot
+// be made here.
+RunResult run_with_error_to(ErrorTarget target, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
+  if (target == ERROR_TO_PIPE) return run_kavo_binary(arguments, environment);
+#ifdef _WIN32
+  RunResult skipped;
+  skipped.err = "<skipped>";
+  return skipped;
+#else
+  if (target == ERROR_TO_FILE) {
+    RunResult run = run_kavo_binary(arguments, environment, [] {
+      const int file = open("err.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0 || dup2(file, 2) != 2) _exit(126);
+      close(file);
+    });
+    run.err = read_text("err.log");
+    remove_file("err.log");
+    return run;
+  }
+  Terminal terminal;
+  RunResult run;
+  if (!terminal.open_raw()) {
+    run.err = "<skipped>";
+    return run;
+  }
+  const int slave = terminal.slave;
+  run = run_kavo_binary(arguments, environment, [slave] {
+    if (dup2(slave, 2) != 2) _exit(126);
+  });
+  run.err = terminal.read_all();
+  return run;
+#endif
+}
+
+// Colour escapes reach standard error where it is seen, a terminal, and nowhere else;
+// KAVO_COLOR=always or never decides alone, NO_COLOR takes them off a terminal. No other
+// byte moves.
+TEST_F(PlatformTest, ColoursOnlyWhereTheyAreSeen) {
+  const Bytes song = make_sequence(SongSpec{"T", "D.110"});
+  write_file("D.RCP", song);
+  const std::string plain = banner();
+  const std::string coloured = banner() + error_escapes() + warning_escapes();
+  const std::string unknown = printed(unknown_color_format.japanese, "sometimes");
+  const struct {
+    std::vector<std::string> environment;
+    std::string pipe, file, terminal;
+  } cases[] = {
+      // Unset (here empty, which counts the same) and auto: a terminal only.
+      {{"KAVO_COLOR="}, plain, plain, coloured},
+      {{"KAVO_COLOR=auto"}, plain, plain, coloured},
+      {{"KAVO_COLOR=AUTO"}, plain, plain, coloured},
+      {{"KAVO_COLOR=always"}, coloured, coloured, coloured},
+      {{"KAVO_COLOR=Always"}, coloured, coloured, coloured},
+      {{"KAVO_COLOR=never"}, plain, plain, plain},
+      {{"KAVO_COLOR=NEVER"}, plain, plain, plain},
+      // NO_COLOR, set and not empty, turns off what auto would give; always beats it.
+      {{"KAVO_COLOR=", "NO_COLOR=1"}, plain, plain, plain},
+      {{"KAVO_COLOR=auto", "NO_COLOR=1"}, plain, plain, plain},
+      {{"KAVO_COLOR=", "NO_COLOR="}, plain, plain, coloured},
+      {{"KAVO_COLOR=always", "NO_COLOR=1"}, coloured, coloured, coloured},
+      {{"KAVO_COLOR=never", "NO_COLOR="}, plain, plain, plain},
+      // Any other value is told once and taken as auto.
+      {{"KAVO_COLOR=sometimes"},
+       banner() + unknown,
+       banner() + unknown,
+       banner() + unknown + error_escapes() + warning_escapes()},
+      {{"KAVO_COLOR=sometimes", "NO_COLOR=1"},
+       banner() + unknown,
+       banner() + unknown,
+       banner() + unknown},
+  };
+  const RunResult reference = run_kavo_binary({"d"});
+  EXPECT_EQ(reference.status, 1);
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& entry : c.environment) shown += " " + entry;
+    for (ErrorTarget target : {ERROR_TO_PIPE, ERROR_TO_FILE, ERROR_TO_TERMINAL}) {
+      SCOPED_TRACE(shown + (target == ERROR_TO_PIPE   ? " 2>|pipe"
+                            : target == ERROR_TO_FILE ? " 2>file"
+                                                      : " 2>terminal"));
+      RunResult run = run_with_error_to(target, {"d"}, c.environment);
+      if (run.err == "<skipped>") continue;
+      const std::string& expected = target == ERROR_TO_PIPE   ? c.pipe
+                                    : target == ERROR_TO_FILE ? c.file
+                                                              : c.terminal;
+      expect_run(run, reference.out, expected, 1);
+    }
+  }
+  expect_files({{"D.RCP", song}});
+}
+
+// What a user sees first: a log of standard error holds no escape, also where the old habit
+// (NO_COLOR unset, nothing set) is in place.
+TEST_F(PlatformTest, ErrorLogOfABatchHoldsNoEscape) {
   write_file("D.RCP", make_sequence(SongSpec{"T", "D.110"}));
-  RunResult run = run_kavo_binary({"d"}, {"NO_COLOR=1"});
-  EXPECT_EQ(run.err, banner());
-  EXPECT_EQ(run.status, 1);
-  RunResult coloured = run_kavo_binary({"d"}, {"NO_COLOR="});
-  EXPECT_EQ(coloured.err, banner() + error_escapes() + warning_escapes());
-  EXPECT_EQ(run.out, coloured.out);
+  write_file("E.RCP", make_sequence(SongSpec{"T", "E.D20"}));
+  for (ErrorTarget target : {ERROR_TO_PIPE, ERROR_TO_FILE}) {
+    RunResult run = run_with_error_to(target, {"*"}, {"KAVO_COLOR="});
+    if (run.err == "<skipped>") continue;
+    EXPECT_EQ(run.err, banner());
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.status, 2);
+  }
 }
 
 TEST_F(PlatformTest, HelpAndVersion) {

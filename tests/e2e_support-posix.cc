@@ -13,13 +13,15 @@ extern char** environ;
 
 namespace {
 
-// The environment of a run: the test's own without the output variables, then extra.
+// The environment of a run: the test's own without the output variables, then extra with
+// the colours pinned.
 std::vector<std::string> run_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!is_output_variable(*entry)) environment.push_back(*entry);
   }
-  environment.insert(environment.end(), extra.begin(), extra.end());
+  const std::vector<std::string> pinned = with_pinned_colors(extra);
+  environment.insert(environment.end(), pinned.begin(), pinned.end());
   return environment;
 }
 
@@ -132,4 +134,8 @@ std::function<void()> unprivileged() {
       _exit(kCannotDropRights);
     }
   };
+}
+
+std::string shown_in_sjis(const std::string& name) {
+  return name;
 }

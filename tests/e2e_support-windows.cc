@@ -62,12 +62,13 @@ bool names_messages_locale(const std::vector<std::string>& entries) {
 }
 
 // The environment block of a child: this process's variables less the output variables,
-// then those of extra, each replacing a variable of the same name (compared without regard
-// to case, as the system does). Where extra names no locale of the messages, LANG=C stands
-// for the POSIX run without one, so that the user's interface language (which decides on
+// then those of extra with the colours pinned, each replacing a variable of the same name (compared
+// without regard to case, as the system does). Where extra names no locale of the messages, LANG=C
+// stands for the POSIX run without one, so that the user's interface language (which decides on
 // Windows then) does not: the runs of the suite mean the same on both systems.
 std::wstring environment_block(std::vector<std::string> extra, bool system_locale) {
   if (!system_locale && !names_messages_locale(extra)) extra.insert(extra.begin(), "LANG=C");
+  extra = with_pinned_colors(extra);
   std::vector<std::wstring> entries;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
@@ -224,4 +225,8 @@ std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
 std::function<void()> unprivileged() {
   // A step that no run on Windows can take: the run fails and says so.
   return [] {};
+}
+
+std::string shown_in_sjis(const std::string& name) {
+  return to_sjis(name);
 }

@@ -10,9 +10,18 @@ namespace {
 
 // The variables that change what kavo writes: a run sees them only when its test sets them.
 const char* const kOutputVariables[] = {"LC_ALL",   "LC_CTYPE",     "LC_MESSAGES", "LANG",
-                                        "LANGUAGE", "KAVO_CHARSET", "NO_COLOR"};
+                                        "LANGUAGE", "KAVO_CHARSET", "KAVO_COLOR",  "NO_COLOR"};
+const char kColorVariable[] = "KAVO_COLOR=";
 
 }  // namespace
+
+std::vector<std::string> with_pinned_colors(std::vector<std::string> environment) {
+  for (const std::string& entry : environment) {
+    if (entry.compare(0, std::strlen(kColorVariable), kColorVariable) == 0) return environment;
+  }
+  environment.insert(environment.begin(), std::string(kColorVariable) + "always");
+  return environment;
+}
 
 bool is_output_variable(const char* entry) {
   for (const char* name : kOutputVariables) {

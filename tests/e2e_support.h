@@ -33,11 +33,15 @@ struct RunResult {
 };
 
 // Whether an environment entry (NAME=VALUE) sets one of the variables that change what kavo
-// writes (the locale variables, KAVO_CHARSET, NO_COLOR).
+// writes (the locale variables, KAVO_CHARSET, KAVO_COLOR, NO_COLOR).
 bool is_output_variable(const char* entry);
+// The entries with KAVO_COLOR=always first unless they set KAVO_COLOR: the runs write the
+// colour escapes into their pipes, as on a terminal, unless a test says otherwise.
+std::vector<std::string> with_pinned_colors(std::vector<std::string> environment);
 // Runs program (a path) with arguments in the current folder, standard input from
 // /dev/null (NUL on Windows). The environment is the test's own minus every variable that changes
-// what kavo writes (the locale variables, KAVO_CHARSET, NO_COLOR), plus environment (NAME=VALUE).
+// what kavo writes (the locale variables, KAVO_CHARSET, KAVO_COLOR, NO_COLOR), plus
+// with_pinned_colors(environment).
 // in_child, when given, runs in the new process just before the program starts (it may end
 // that process with _exit to give up); POSIX only, a run on Windows with one fails.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
@@ -89,6 +93,10 @@ std::string found_count(int count);
 std::string search_line(const std::string& pattern, int count);
 // The line after the last file.
 std::string finished();
+// A name of the file system (UTF-8 in the tests) as kavo shows it on a Shift-JIS console: its
+// bytes where names are bytes (POSIX), its code page 932 form where names are characters
+// (Windows).
+std::string shown_in_sjis(const std::string& name);
 // The escapes on standard error of one error, and of one warning.
 std::string error_escapes();
 std::string warning_escapes();

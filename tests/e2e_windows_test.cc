@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -324,6 +326,68 @@ TEST_F(WindowsTest, JapaneseControlFileNameFindsItsJapaneseFile) {
                 {"sub/曲.CM6", image},
                 {"SONG.RCP", renamed(song, base + ".110")},
                 {"曲.110", converted_image(image)}});
+}
+
+// Every path shown is in the output's charset, wherever it came from: made from a song's
+// control-file name, typed, or found on disk. Names are characters on Windows; a Shift-JIS
+// console gets their code page 932 bytes, a character without them as "?".
+TEST_F(WindowsTest, PathsAreShownInTheOutputCharset) {
+  make_folder("sub");
+  const std::string name = to_sjis("歌.CM6");  // no such file beside the song
+  const Bytes missing_control = windows_song(name);
+  write_file("sub/SONG.RCP", missing_control);
+  RunResult run = run_kavo_binary({"sub/song"});
+  const std::string base = to_sjis("歌");
+  expect_run(run,
+             search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", name, kTitle) +
+                 control_line(base) + message(DIAG_NOT_FOUND, "SUB/" + name) + track_line() +
+                 finished(),
+             banner() + error_escapes(), 1);
+  // In UTF-8 the same path is shown in UTF-8, as the song's texts are.
+  run = run_kavo_binary({"sub/song"}, {"KAVO_CHARSET=utf-8"});
+  EXPECT_NE(run.out.find(to_utf8(message(DIAG_NOT_FOUND, "SUB/" + name))), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(to_sjis("歌")), std::string::npos) << run.out;
+  expect_files(
+      {{"sub/SONG.RCP", missing_control}, {"SONG.RCP", renamed(missing_control, base + ".110")}});
+  ASSERT_TRUE(remove_file("SONG.RCP") && remove_file("sub/SONG.RCP"));
+
+  // Typed and found: a Japanese folder and song, and one whose name has characters that code
+  // page 932 lacks (¥ would turn into a backslash by a best fit, 🎵 takes two UTF-16 units).
+  make_folder("曲");
+  const Bytes copied = windows_song("X.D20");
+  write_file("曲/歌.RCP", copied);
+  write_file("sub/a¥é🎵.rcp", copied);
+  const std::string shown_song = to_sjis("曲/歌.RCP");
+  run = run_kavo_binary({"曲/*"});
+  expect_run(run,
+             search_line(to_sjis("曲/*.RCP"), 1) + file_block(shown_song, "X.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, shown_song) + finished(),
+             banner() + error_escapes(), 1);
+  run = run_kavo_binary({"sub/*"});
+  expect_run(run,
+             search_line("SUB/*.RCP", 1) + file_block("SUB/a???.rcp", "X.D20", kTitle) +
+                 message(DIAG_NOT_MT32_SEQUENCE, "SUB/a???.rcp") + finished(),
+             banner() + error_escapes(), 1);
+  run = run_kavo_binary({"sub/*"}, {"KAVO_CHARSET=utf-8"});
+  EXPECT_NE(run.out.find("\nFILE [SUB/a¥é🎵.rcp]\n"), std::string::npos) << run.out;
+  // The listing pads the path by its bytes in code page 932.
+  run = run_kavo_binary({"-t", "曲/*"});
+  char size_field[16];
+  std::snprintf(size_field, sizeof size_field, "%8ld", static_cast<long>(copied.size()));
+  expect_run(run,
+             shown_song + std::string(24 - shown_song.size(), ' ') + "," + kTitle +
+                 std::string(30 - std::strlen(kTitle), ' ') + "," + size_field + ",X.D20\n",
+             banner(), 0);
+  expect_files(
+      {{"曲/歌.RCP", copied}, {"sub/a¥é🎵.rcp", copied}, {"歌.RCP", copied}, {"a¥é🎵.rcp", copied}});
+}
+
+// /? as the only argument asks for the usage, as with the system's own commands.
+TEST_F(WindowsTest, SlashQuestionMarkAloneShowsTheUsage) {
+  expect_run(run_kavo_binary({"/?"}), usage(), banner(), 0);
+  expect_run(run_kavo_binary({"/?"}, {"LANG=en_US"}), usage_text.english, banner(), 0);
+  expect_files({});
 }
 
 // Without a locale variable the user's interface language decides: Japanese gives the

@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "base/output_charset.h"
+#include "base/texts.h"
 #include "host/host.h"
+#include "util/ascii.h"
 
 std::int16_t error_count = 0;
+bool colors_enabled = true;
 
 namespace {
 
@@ -41,7 +44,36 @@ bool is_warning(int code) {
   return code == DIAG_OVERWRITE || code == DIAG_NOT_COPIED;
 }
 
+// The values of KAVO_COLOR, in any case.
+constexpr char kColorAlways[] = "always";
+constexpr char kColorNever[] = "never";
+constexpr char kColorAuto[] = "auto";
+
+bool is_set(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace
+
+void choose_colors(const char* kavo_color, const char* no_color, bool error_is_terminal) {
+  // As ls, grep and ripgrep do: escapes where they are seen, and the program's own setting
+  // before NO_COLOR, which only turns off the colours of a terminal.
+  if (is_set(kavo_color)) {
+    if (ascii_compare_folded(kavo_color, kColorAlways) == 0) {
+      colors_enabled = true;
+      return;
+    }
+    if (ascii_compare_folded(kavo_color, kColorNever) == 0) {
+      colors_enabled = false;
+      return;
+    }
+    if (ascii_compare_folded(kavo_color, kColorAuto) != 0) {
+      host_console_printf(HOST_STDERR, own_text(unknown_color_format),
+                          shown_name(kavo_color).c_str());
+    }
+  }
+  colors_enabled = error_is_terminal && !is_set(no_color);
+}
 
 int report(const char* name, int code) {
   // A warning is counted and taken back at once; at the maximum nothing is counted.

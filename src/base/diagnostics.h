@@ -33,6 +33,14 @@ enum ColorIndex {
 
 // Errors reported in this run; warnings are not counted. Stops at its maximum.
 extern std::int16_t error_count;
+// Whether set_color writes its escapes; true until choose_colors decides.
+extern bool colors_enabled;
+
+// Settles the colours once, from the values of KAVO_COLOR and NO_COLOR (null when unset) and
+// whether standard error is a terminal. KAVO_COLOR always or never (any case) decides alone;
+// auto, unset or empty gives colours on a terminal only, and none where NO_COLOR is set and
+// not empty. Any other value is told on standard error and taken as auto.
+void choose_colors(const char* kavo_color, const char* no_color, bool error_is_terminal);
 
 // Prints the message of code about name (shown without its control characters) in colour
 // and counts errors; returns error_count.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/texts.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "test_support.h"
@@ -25,6 +26,7 @@ class DiagnosticsTest : public ::testing::Test {
   void TearDown() override {
     host_console_capture(nullptr, nullptr);
     error_count = 0;
+    colors_enabled = true;
   }
   Captured console;
 };
@@ -78,6 +80,45 @@ TEST_F(DiagnosticsTest, SetColorWritesOnlyKnownIndices) {
   set_color(8);
   EXPECT_EQ(console.err, "");
   EXPECT_EQ(console.out, "");
+}
+
+TEST_F(DiagnosticsTest, ColoursAreChosenOnceFromTheSettingsAndTheTerminal) {
+  const struct {
+    const char* kavo_color;
+    const char* no_color;
+    bool terminal;
+    bool colors;
+  } cases[] = {
+      {nullptr, nullptr, true, true},   {nullptr, nullptr, false, false},
+      {"", nullptr, true, true},        {"", "", true, true},
+      {nullptr, "1", true, false},      {"auto", "1", true, false},
+      {"auto", nullptr, false, false},  {"Auto", nullptr, true, true},
+      {"always", nullptr, false, true}, {"ALWAYS", "1", false, true},
+      {"never", nullptr, true, false},  {"nEvEr", "", true, false},
+      {"alwaysx", nullptr, true, true}, {"alwaysx", nullptr, false, false},
+      {"yes", "1", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kavo_color ? c.kavo_color : "(unset)") + " NO_COLOR=" +
+                 (c.no_color ? c.no_color : "(unset)") + (c.terminal ? " terminal" : ""));
+    colors_enabled = !c.colors;
+    choose_colors(c.kavo_color, c.no_color, c.terminal);
+    EXPECT_EQ(colors_enabled, c.colors);
+    console.err.clear();
+    report("X", DIAG_OVERWRITE);
+    EXPECT_EQ(console.err, c.colors ? std::string(kRed) + kYellow + kNormal : "");
+  }
+  EXPECT_EQ(console.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(DiagnosticsTest, UnknownColourSettingIsToldWithoutItsControls) {
+  choose_colors("on\x1b[2J", nullptr, false);
+  EXPECT_EQ(console.err, printed(unknown_color_format.japanese, "on?[2J"));
+  EXPECT_FALSE(colors_enabled);
+  EXPECT_EQ(console.out, "");
+  console.err.clear();
+  for (const char* known : {"", "auto", "always", "never"}) choose_colors(known, nullptr, true);
+  EXPECT_EQ(console.err, "");
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 OutputCharset output_charset = CHARSET_SHIFT_JIS;
 TextLanguage output_language = LANGUAGE_JAPANESE;
-bool colors_enabled = true;
 
 namespace {
 
@@ -42,8 +41,7 @@ OutputCharset choose_charset(const char* charset, const LocaleVariables& locale)
 
 }  // namespace
 
-void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale) {
-  colors_enabled = no_color == nullptr || *no_color == '\0';
+void choose_output(const char* charset, const LocaleVariables& locale) {
   output_language = locale_language(locale);
   output_charset = choose_charset(charset, locale);
   host_console_charset(output_charset == CHARSET_UTF8);
@@ -80,7 +78,13 @@ void song_text(const char* text, char* out) {
 }
 
 std::string shown_name(const char* name) {
-  std::string shown = name;
+  // A name is in the system's form; on a Shift-JIS console it is shown in code page 932.
+  std::string shown;
+  if (output_charset == CHARSET_SHIFT_JIS) {
+    host_name_to_cp932(name, &shown);
+  } else {
+    shown = name;
+  }
   mask_control_bytes(&shown[0]);
   // A name on a UTF-8 console is taken as UTF-8, where C1 controls are commands too.
   if (output_charset == CHARSET_UTF8) {

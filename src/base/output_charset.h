@@ -17,8 +17,6 @@ enum OutputCharset {
 
 extern OutputCharset output_charset;
 extern TextLanguage output_language;
-// False when colour escapes are not to be written at all.
-extern bool colors_enabled;
 
 // A text of the program's own in both languages: the Japanese in Shift-JIS, the English in
 // ASCII.
@@ -27,10 +25,10 @@ struct OwnText {
   const char* english;
 };
 
-// Settles charset, language and colours from the values of KAVO_CHARSET and NO_COLOR (null
-// when unset) and the locale: KAVO_CHARSET, when set and not empty, decides the charset, else
-// the locale does. An unknown charset is told on standard error and Shift-JIS kept.
-void choose_output(const char* charset, const char* no_color, const LocaleVariables& locale);
+// Settles charset and language from the value of KAVO_CHARSET (null when unset) and the
+// locale: KAVO_CHARSET, when set and not empty, decides the charset, else the locale does. An
+// unknown charset is told on standard error and Shift-JIS kept.
+void choose_output(const char* charset, const LocaleVariables& locale);
 // A text of the program's own (a message, a format, the usage) in the output's language, as
 // it is to be written.
 const char* own_text(const OwnText& text);

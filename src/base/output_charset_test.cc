@@ -19,50 +19,55 @@ class OutputCharsetTest : public ::testing::Test {
   void SetUp() override { host_console_capture(&out, &err); }
   void TearDown() override {
     host_console_capture(nullptr, nullptr);
-    choose_output(nullptr, nullptr, kNoLocale);
+    choose_output(nullptr, kNoLocale);
   }
   std::string out;
   std::string err;
 };
 
 TEST_F(OutputCharsetTest, KavoCharsetBeatsTheLocaleBothWays) {
-  choose_output(nullptr, nullptr, kEnglishUtf8);
+  choose_output(nullptr, kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
   EXPECT_EQ(output_language, LANGUAGE_ENGLISH);
-  choose_output("", nullptr, kEnglishUtf8);
+  choose_output("", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
-  choose_output("sjis", nullptr, kEnglishUtf8);
+  choose_output("sjis", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_SHIFT_JIS);
   EXPECT_EQ(output_language, LANGUAGE_ENGLISH);
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   EXPECT_EQ(output_charset, CHARSET_UTF8);
   EXPECT_EQ(output_language, LANGUAGE_JAPANESE);
   EXPECT_EQ(err, "");
   // An unknown value keeps Shift-JIS, whatever the locale says, and is told without its
   // control characters.
-  choose_output("latin\x1b[2J", nullptr, kEnglishUtf8);
+  choose_output("latin\x1b[2J", kEnglishUtf8);
   EXPECT_EQ(output_charset, CHARSET_SHIFT_JIS);
   EXPECT_EQ(err, printed(unknown_charset_format.english, "latin?[2J"));
 }
 
 TEST_F(OutputCharsetTest, OwnTextsFollowTheLanguage) {
-  choose_output(nullptr, nullptr, kNoLocale);
+  choose_output(nullptr, kNoLocale);
   EXPECT_STREQ(own_text(finished_text), finished_text.japanese);
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   EXPECT_EQ(own_text(finished_text), to_utf8(finished_text.japanese));
-  choose_output(nullptr, nullptr, kEnglishUtf8);
+  choose_output(nullptr, kEnglishUtf8);
   EXPECT_STREQ(own_text(finished_text), finished_text.english);
 }
 
 TEST_F(OutputCharsetTest, OutsideTextsAreShownWithoutControls) {
   const std::string title = to_sjis("題名") + "\x1b]0;x\x07\x7f\x80";
   char shown[kSongTextSize];
-  choose_output(nullptr, nullptr, kNoLocale);
+  choose_output(nullptr, kNoLocale);
   song_text(title.c_str(), shown);
   EXPECT_EQ(std::string(shown), to_sjis("題名") + "?]0;x??\x80");
+#ifdef _WIN32
+  // Names are UTF-8 here, shown in code page 932: a byte that is no UTF-8 as "?".
+  EXPECT_EQ(shown_name("A\x1b[2J\x9b.RCP"), "A?[2J?.RCP");
+#else
   EXPECT_EQ(shown_name("A\x1b[2J\x9b.RCP"), "A?[2J\x9b.RCP");
+#endif
   // In UTF-8 the C1 controls count too, also those that the conversion makes.
-  choose_output("utf-8", nullptr, kNoLocale);
+  choose_output("utf-8", kNoLocale);
   song_text(title.c_str(), shown);
   std::string converted = to_utf8(to_sjis("題名"));
   EXPECT_EQ(std::string(shown).substr(0, converted.size()), converted);
@@ -71,6 +76,34 @@ TEST_F(OutputCharsetTest, OutsideTextsAreShownWithoutControls) {
   EXPECT_EQ(shown_name("A\x1b[2J\xc2\x9b"
                        "1m\xe6\x9b\xb2.RCP"),
             "A?[2J?1m\xe6\x9b\xb2.RCP");
+}
+
+// A name is shown in the output's charset: on a Shift-JIS console in code page 932 where
+// names are characters (Windows), as its bytes where names are bytes (POSIX); on a UTF-8
+// console as it is.
+TEST_F(OutputCharsetTest, NamesAreShownInTheOutputCharset) {
+  const struct {
+    std::string name;
+    std::string windows_sjis;  // what Windows shows on a Shift-JIS console
+  } cases[] = {
+      {"SUB/SONG.RCP", "SUB/SONG.RCP"},
+      {"曲/歌.CM6", to_sjis("曲/歌.CM6")},
+      {"表\\ソ", to_sjis("表\\ソ")},  // second bytes 0x5C
+      // No form in code page 932, and no best fit either: one "?" a character.
+      {"a¥é🎵.rcp", "a???.rcp"},
+      {"\xef\xbf\xbd", "?"},  // U+FFFD, which a song's invalid byte becomes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    choose_output(nullptr, kNoLocale);
+#ifdef _WIN32
+    EXPECT_EQ(shown_name(c.name.c_str()), c.windows_sjis);
+#else
+    EXPECT_EQ(shown_name(c.name.c_str()), c.name);
+#endif
+    choose_output("utf-8", kNoLocale);
+    EXPECT_EQ(shown_name(c.name.c_str()), c.name);
+  }
 }
 
 }  // namespace

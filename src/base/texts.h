@@ -18,6 +18,8 @@ extern const OwnText found_count_format;
 extern const OwnText finished_text;
 // An unknown value of KAVO_CHARSET, told on standard error with that value.
 extern const OwnText unknown_charset_format;
+// An unknown value of KAVO_COLOR, told on standard error with that value.
+extern const OwnText unknown_color_format;
 // Before a sequence is converted: its path, control-file name and title.
 extern const OwnText file_block_format;
 // Before a control file is converted, with the control file's base name.

@@ -233,9 +233,24 @@ TEST(TextsTest, EnglishUsageFitsTheFrameAndNamesEveryOption) {
   EXPECT_EQ(lines.front(), japanese.front());
   EXPECT_EQ(lines.back().size(), japanese.back().size());
   for (const std::string& line : lines) EXPECT_LE(line.size(), 78u) << line;
-  for (const char* option : {"-t", "-p", "-cCNF_FILE", "-pcCNF_FILE", "--help", "--version"}) {
+  for (const char* option : {"-t", "-p", "-cCNF_FILE", "-pcCNF_FILE", "-c CNF_FILE", "-pc CNF_FILE",
+                             "--help", "--version"}) {
     EXPECT_NE(std::string(usage_text.english).find(option), std::string::npos) << option;
   }
+}
+
+// The English texts say what the program does, spelled right; the Japanese ones stay as the
+// original program wrote them.
+TEST(TextsTest, EnglishTextsSayWhatTheProgramDoes) {
+  EXPECT_STREQ(control_line_format.english, "MT-32 Control FILE [%s.CM6]\n");
+  EXPECT_STREQ(control_line_format.japanese, "MT-32 Controle FILE [%s.CM6]\n");
+  const std::string english = usage_text.english;
+  EXPECT_NE(english.find("converted to\n          their D-110 counterparts.\n"), std::string::npos);
+  EXPECT_EQ(english.find("MT-series"), std::string::npos);
+  // MT-series相当に変換
+  EXPECT_NE(
+      std::string(usage_text.japanese).find("MT-series\x91\x8a\x93\x96\x82\xc9\x95\xcf\x8a\xb7"),
+      std::string::npos);
 }
 
 TEST(TextsTest, BannerIsOneLineWithTheVersionAndTwentyEightBlanks) {

@@ -137,7 +137,9 @@ bool is_set(const char* value) {
   if (!is_set(locale.lc_all) && !is_set(locale.lc_messages) && !is_set(locale.lang)) {
     locale.lang = host_default_locale();
   }
-  choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"), locale);
+  choose_output(host_environment("KAVO_CHARSET"), locale);
+  choose_colors(host_environment("KAVO_COLOR"), host_environment("NO_COLOR"),
+                host_console_is_terminal(HOST_STDERR));
   if (version) finish(0);
 
   // A table file that cannot be opened ends the run inside load_tables.

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/host.h"
+
 namespace {
 
 constexpr char kListingOption[] = "-t";
@@ -24,6 +26,15 @@ const char* table_file_of(const char* word, const char* option) {
   return *name == '\0' ? nullptr : name;
 }
 
+// The table-file name of an option: the rest of its word or, when the word is the bare
+// option and an argument follows, that argument, which is then taken off the file names.
+const char* take_table_file(const char* word, const char* option, char* const** names, int* count) {
+  const char* name = table_file_of(word, option);
+  if (name != nullptr || std::strcmp(word, option) != 0 || *count == 0) return name;
+  --*count;
+  return *(*names)++;
+}
+
 // Settles the mode and the file names: every argument from names on.
 Options& with_file_names(Options& options, RunMode mode, char* const* names, int count) {
   options.mode = mode;
@@ -43,15 +54,18 @@ Options parse_options(int argc, char* const* argv) {
     return options;
   }
   if (std::strcmp(first, kHelpArgument) == 0) return options;
+  // The system's own help word counts only as the only argument.
+  const char* help_word = host_help_word();
+  if (argc == 2 && help_word != nullptr && std::strcmp(first, help_word) == 0) return options;
 
   char* const* names = argv + 2;  // the file names behind an option
-  const int name_count = argc - 2;
+  int name_count = argc - 2;
   if (starts_with(first, kListingOption)) {
     if (name_count == 0) return options;
     return with_file_names(options, RUN_LIST, names, name_count);
   }
   if (starts_with(first, kPrintLoadOption)) {
-    options.table_file = table_file_of(first, kPrintLoadOption);
+    options.table_file = take_table_file(first, kPrintLoadOption, &names, &name_count);
     // -pc without a name loads nothing; with a name but no file name it loads without
     // printing.
     if (options.table_file == nullptr || name_count == 0) return options;
@@ -60,7 +74,7 @@ Options parse_options(int argc, char* const* argv) {
     options.print = true;
     if (name_count == 0) return options;
   } else if (starts_with(first, kLoadOption)) {
-    options.table_file = table_file_of(first, kLoadOption);
+    options.table_file = take_table_file(first, kLoadOption, &names, &name_count);
     if (options.table_file == nullptr || name_count == 0) return options;
     return with_file_names(options, RUN_CONVERT, names, name_count);
   } else {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 namespace {
 
 // The record of a command line, with texts that can be compared.
@@ -53,19 +55,29 @@ TEST(OptionsTest, EachCommandLineReadsAsToday) {
       {{"-p", "song"}, {RUN_CONVERT, "", true, "", {"song"}}},
       {{"-pfoo", "song"}, {RUN_CONVERT, "", true, "", {"song"}}},
       {{"-c"}, {RUN_USAGE, "", false, "", {}}},
-      {{"-c", "song"}, {RUN_USAGE, "", false, "", {}}},
       {{"-cT.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
       {{"-cT.TXT", "song"}, {RUN_CONVERT, "T.TXT", false, "", {"song"}}},
+      // The bare option takes the next argument as its table file, as a shell passes it;
+      // without a file name after that it loads, then shows the usage, as -cT.TXT does.
+      {{"-c", "T.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
+      {{"-c", "T.TXT", "song"}, {RUN_CONVERT, "T.TXT", false, "", {"song"}}},
+      {{"-c", "T.TXT", "x", "y"}, {RUN_CONVERT, "T.TXT", false, "", {"x", "y"}}},
+      {{"-c", "-t", "song"}, {RUN_CONVERT, "-t", false, "", {"song"}}},
+      {{"-C", "T.TXT"}, {RUN_CONVERT, "", false, "", {"-C", "T.TXT"}}},
       {{"-pc"}, {RUN_USAGE, "", false, "", {}}},
-      {{"-pc", "song"}, {RUN_USAGE, "", false, "", {}}},
       // Loaded but not printed when there is no file name.
       {{"-pcT.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
       {{"-pcT.TXT", "song"}, {RUN_CONVERT, "T.TXT", true, "", {"song"}}},
+      {{"-pc", "T.TXT"}, {RUN_USAGE, "T.TXT", false, "", {}}},
+      {{"-pc", "T.TXT", "song"}, {RUN_CONVERT, "T.TXT", true, "", {"song"}}},
+      {{"-pc", "T.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", true, "U.TXT", {"-cU.TXT"}}},
       // Behind -p or -pc a file name that begins with -c loads its table file after the
       // print, and stays the file name.
       {{"-p", "-cU.TXT"}, {RUN_CONVERT, "", true, "U.TXT", {"-cU.TXT"}}},
       {{"-pcT.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", true, "U.TXT", {"-cU.TXT"}}},
       {{"-p", "-c"}, {RUN_USAGE, "", true, "", {}}},
+      // Only the first argument takes its table file from the next one.
+      {{"-p", "-c", "U.TXT"}, {RUN_USAGE, "", true, "", {}}},
       {{"-p", "-pcU.TXT"}, {RUN_CONVERT, "", true, "", {"-pcU.TXT"}}},
       // Behind -c no second option is read.
       {{"-cT.TXT", "-cU.TXT"}, {RUN_CONVERT, "T.TXT", false, "", {"-cU.TXT"}}},
@@ -88,6 +100,26 @@ TEST(OptionsTest, EachCommandLineReadsAsToday) {
     EXPECT_EQ(got.later_table_file, c.expected.later_table_file) << shown;
     EXPECT_EQ(got.file_names, c.expected.file_names) << shown;
   }
+}
+
+// The system's own help word (Windows: /?) asks for the usage as the only argument; with
+// more, and where the system has none, it is a file name.
+TEST(OptionsTest, HelpWordOfTheSystemCountsAlone) {
+  const char* help = host_help_word();
+#ifdef _WIN32
+  ASSERT_STREQ(help, "/?");
+#else
+  ASSERT_EQ(help, nullptr);
+#endif
+  const std::string word = help != nullptr ? help : "/?";
+  Read alone = read({word});
+  EXPECT_EQ(alone.mode, help != nullptr ? RUN_USAGE : RUN_CONVERT);
+  EXPECT_EQ(alone.file_names,
+            help != nullptr ? std::vector<std::string>{} : std::vector<std::string>{word});
+  Read with_song = read({word, "song"});
+  EXPECT_EQ(with_song.mode, RUN_CONVERT);
+  EXPECT_EQ(with_song.file_names, (std::vector<std::string>{word, "song"}));
+  EXPECT_EQ(read({"-t", word}).file_names, std::vector<std::string>{word});
 }
 
 }  // namespace

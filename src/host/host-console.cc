@@ -43,7 +43,7 @@ void flush_standard_output() {
 
 bool output_is_terminal() {
   Console& state = console();
-  if (state.terminal < 0) state.terminal = host_system_console_is_terminal() ? 1 : 0;
+  if (state.terminal < 0) state.terminal = host_system_console_is_terminal(HOST_STDOUT) ? 1 : 0;
   return state.terminal == 1;
 }
 
@@ -113,6 +113,10 @@ void host_console_printf(HostConsole target, const char* format, ...) {
     host_console_write(target, chunk, sizeof chunk - 1);
     console().failed = true;
   }
+}
+
+bool host_console_is_terminal(HostConsole target) {
+  return host_system_console_is_terminal(target);
 }
 
 bool host_console_flush() {

@@ -37,8 +37,8 @@ bool host_system_console_write(HostConsole console, const char* bytes, std::size
   return true;
 }
 
-bool host_system_console_is_terminal() {
-  return ::isatty(kStandardOutputFd) != 0;
+bool host_system_console_is_terminal(HostConsole console) {
+  return ::isatty(console == HOST_STDOUT ? kStandardOutputFd : kStandardErrorFd) != 0;
 }
 
 namespace {

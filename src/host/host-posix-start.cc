@@ -40,3 +40,7 @@ void host_arguments(int* /*argc*/, char*** /*argv*/) {}
 const char* host_default_locale() {
   return nullptr;
 }
+
+const char* host_help_word() {
+  return nullptr;
+}

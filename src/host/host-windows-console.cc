@@ -120,8 +120,8 @@ bool host_system_console_write(HostConsole console, const char* bytes, std::size
                         : write_bytes(target.handle, bytes, length);
 }
 
-bool host_system_console_is_terminal() {
-  return target_of(HOST_STDOUT).console;
+bool host_system_console_is_terminal(HostConsole console) {
+  return target_of(console).console;
 }
 
 // A console writes each stream in characters of its own, and a redirection is seldom shared:

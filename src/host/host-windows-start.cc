@@ -69,3 +69,8 @@ const char* host_default_locale() {
   if (windows_console_is_utf8()) return japanese ? kJapaneseUtf8Locale : kEnglishUtf8Locale;
   return japanese ? kJapaneseLocale : kEnglishLocale;
 }
+
+// The help request of the system's own commands.
+const char* host_help_word() {
+  return "/?";
+}

@@ -43,6 +43,9 @@ void host_console_printf(HostConsole console, const char* format, ...) KAVO_PRIN
 // Tells the console the charset of the texts that the program writes (UTF-8, else
 // Shift-JIS), for a console that takes characters rather than bytes (a Windows console).
 void host_console_charset(bool utf8);
+// Whether a console stream is a terminal (a console window on Windows) rather than a file
+// or a pipe.
+bool host_console_is_terminal(HostConsole console);
 // Flushes standard output; false when any write to it has failed during the run.
 bool host_console_flush();
 // Writes out and closes the streams still open, flushes the console and ends the process
@@ -213,6 +216,9 @@ void host_arguments(int* argc, char*** argv);
 // other), with the codeset UTF-8 when standard output is a console whose code page is 65001;
 // null where the environment alone decides (POSIX).
 const char* host_default_locale();
+// The word that asks for the usage on this system beside --help, when it is the only
+// argument: "/?" on Windows; null where there is none (POSIX).
+const char* host_help_word();
 
 // The value of an environment variable, or null when it is not set.
 const char* host_environment(const char* name);
@@ -224,6 +230,11 @@ bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8)
 // on this system, into out (kHostPathSize bytes): the bytes as they are where names are
 // bytes (POSIX), UTF-8 where names are characters (Windows).
 void host_name_from_song(const char* song_bytes, char* out);
+// A name or path as the system gives it (bytes on POSIX, UTF-8 on Windows) in code page
+// 932, for a Shift-JIS console: the bytes as they are where names are bytes (POSIX); where
+// names are characters (Windows) each character in its code page 932 form, and "?" for a
+// character that has none or a byte that is no UTF-8.
+void host_name_to_cp932(const char* name, std::string* cp932);
 // Terminal columns of a UTF-8 text: a full-width character takes two, a byte that is not
 // UTF-8 one.
 int host_display_width(const char* utf8);

@@ -120,8 +120,9 @@ bool host_record_output(const HostFileIdentity& output, const HostFileIdentity& 
 // Writes all bytes to a console stream, unbuffered; false when a write fails. A reader that
 // went away (a closed pipe) is a failed write, not the end of the process. No fault seam.
 bool host_system_console_write(HostConsole console, const char* bytes, std::size_t length);
-// Whether standard output is a terminal, which gets every write at once.
-bool host_system_console_is_terminal();
+// Whether a console stream is a terminal (a console window on Windows), not a file or a
+// pipe. No fault seam.
+bool host_system_console_is_terminal(HostConsole console);
 // Whether standard output and standard error lead to one place such that bytes written to
 // either arrive in the order written: one open file, one pipe, socket or device, or one
 // file that both append to. Standard error's bytes may then wait in standard output's

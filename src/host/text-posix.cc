@@ -100,3 +100,7 @@ void host_name_from_song(const char* song_bytes, char* out) {
   std::memcpy(out, song_bytes, length);
   out[length] = '\0';
 }
+
+void host_name_to_cp932(const char* name, std::string* cp932) {
+  *cp932 = name;
+}

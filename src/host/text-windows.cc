@@ -67,6 +67,16 @@ int code_point_width(unsigned code) {
   return in_ranges(code, kWideRanges, sizeof kWideRanges / sizeof kWideRanges[0]) ? 2 : 1;
 }
 
+constexpr char kNoCp932Form = '?';
+// Bytes of the longest character of code page 932.
+constexpr int kLongestCp932Character = 2;
+// UTF-16: characters from U+10000 on take two units, a high and a low surrogate.
+constexpr unsigned kFirstSupplementary = 0x10000;
+constexpr unsigned kHighSurrogate = 0xD800;
+constexpr unsigned kLowSurrogate = 0xDC00;
+constexpr unsigned kSurrogateBits = 10;  // of the character each surrogate carries
+constexpr unsigned kSurrogateMask = (1u << kSurrogateBits) - 1;
+
 // Decodes one UTF-8 character at text; its length in bytes, 0 when the bytes are no
 // character.
 std::size_t decode_utf8(const unsigned char* text, std::size_t left, unsigned* code) {
@@ -173,4 +183,43 @@ void host_name_from_song(const char* song_bytes, char* out) {
   host_cp932_to_utf8(song_bytes, std::strlen(song_bytes), &utf8);
   if (utf8.size() >= kHostPathSize) utf8.resize(kHostPathSize - 1);
   std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+}
+
+void host_name_to_cp932(const char* name, std::string* cp932) {
+  cp932->clear();
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+  std::size_t left = std::strlen(name);
+  while (left > 0) {
+    unsigned code = 0;
+    std::size_t used = decode_utf8(at, left, &code);
+    // Character by character, so that one without a form of its own is one "?"; without a
+    // best fit, which would show a character as another (U+00A5 as a backslash).
+    int count = 0;
+    char bytes[kLongestCp932Character];
+    if (used != 0) {
+      wchar_t wide[2];
+      int units = 1;
+      if (code < kFirstSupplementary) {
+        wide[0] = static_cast<wchar_t>(code);
+      } else {
+        const unsigned offset = code - kFirstSupplementary;
+        wide[0] = static_cast<wchar_t>(kHighSurrogate + (offset >> kSurrogateBits));
+        wide[1] = static_cast<wchar_t>(kLowSurrogate + (offset & kSurrogateMask));
+        units = 2;
+      }
+      BOOL defaulted = FALSE;
+      count = ::WideCharToMultiByte(kShiftJisCodePage, WC_NO_BEST_FIT_CHARS, wide, units, bytes,
+                                    sizeof bytes, nullptr, &defaulted);
+      if (defaulted) count = 0;
+    } else {
+      used = 1;
+    }
+    if (count > 0) {
+      cp932->append(bytes, static_cast<std::size_t>(count));
+    } else {
+      cp932->push_back(kNoCp932Form);
+    }
+    at += used;
+    left -= used;
+  }
 }
