@@ -55,20 +55,17 @@ std::vector<std::string> printed_table_lines() {
   return lines;
 }
 
-// One line as the loader treats it: comments, blanks and the line end cleaned away, then
-// its number taken. The lines of the printed tables are taken in turn.
+// One line as the loader treats it: its bytes scanned for comments and its number. The
+// lines of the printed tables are taken in turn.
 void BM_clean_table_line(benchmark::State& state) {
   const std::vector<std::string> lines = printed_table_lines();
-  char line[kTableLineSize];
   std::size_t next = 0;
   for (auto _ : state) {
     const std::string& source = lines[next];
     next = next + 1 == lines.size() ? 0 : next + 1;
-    std::memcpy(line, source.c_str(), source.size() + 1);
-    strip_comments(line);
-    remove_blanks(line);
-    cut_at_line_end(line);
-    benchmark::DoNotOptimize(table_value(line));
+    int number = 0;
+    benchmark::DoNotOptimize(scan_table_line(source.data(), source.size() - 1, &number));
+    benchmark::DoNotOptimize(number);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

@@ -93,7 +93,9 @@ Bytes make_control_image(std::uint32_t seed) {
   Noise noise = noise_from(seed);
   Bytes image(kControlImageSize);
   for (unsigned char& byte : image) byte = next_below(&noise, 128);
-  put_text(&image, kDeviceLabelOffset, kDeviceLabelSize, "MT-32", ' ');
+  put_text(&image, kSequencerMarkOffset, kSequencerMarkSize, kSequencerMark, ' ');
+  put_text(&image, kImageKindOffset, kImageKindSize, kImageKind, ' ');
+  put_text(&image, kDeviceLabelOffset, kDeviceLabelSize, kMt32DeviceLabel, ' ');
   image[kReverbModeOffset] = next_below(&noise, 4);
   auto set_timbre = [&](std::size_t record) {
     image[record + kTimbreGroup] = next_below(&noise, 4);

@@ -4,10 +4,12 @@
 // converted twice through the host's streams. What must hold:
 // - every byte of the head that no converted field covers keeps its value, and the fields
 //   that a conversion sets unconditionally hold what it sets, whatever the tables hold;
-// - the .110 has 22,601 bytes: the head converted as in memory, then the tail unchanged,
-//   with one short-file report for a short head and one more for a short tail;
+// - a file that does not begin as an MT-32 image is refused with one report and no .110;
+// - otherwise the .110 has 22,601 bytes: the head converted as in memory, then the tail
+//   unchanged, with one short-file report for a short head and one more for a short tail;
 // - converting the same input twice gives the same bytes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -248,6 +250,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzWorkspace workspace;
   fuzz_write_file(kSourceName, data, size);
+  if (!is_mt32_control_image(data, size)) {
+    fuzz_reset_program();
+    fuzz_remove_files_except(".", {kSourceName});
+    fuzz_check(convert_control_file(kSourceName, kTargetName) == DIAG_NOT_MT32_CONTROL,
+               "a file that is no MT-32 image is refused");
+    fuzz_check(error_count == 1, "a refused file is reported once");
+    std::FILE* target = std::fopen(kTargetName, "rb");
+    if (target != nullptr) std::fclose(target);
+    fuzz_check(target == nullptr, "a refused file makes no .110");
+    return 0;
+  }
   FuzzBytes first = convert_file(kTargetName, size, image, head);
   FuzzBytes second = convert_file(kSecondTargetName, size, image, head);
   fuzz_check(first == second, "the same file converts to the same .110 twice");

@@ -67,9 +67,14 @@ Bytes corpus_song(const char* control_file_name) {
 
 bool write_control_seeds(const std::string& folder) {
   Bytes example = make_control_image(example_song_spec().seed);
+  // Every field at its largest, behind the header of an MT-32 image so that it is converted.
+  Bytes all_ones(kControlImageSize + kOverlongExtra, kAllOnes);
+  std::copy(example.begin(), example.begin() + kControlCheckedSize, all_ones.begin());
+  // A text where an image should be: refused.
+  const std::string text = "# KAVO\n\nNot a control image.\n";
   return write_seed(folder, "empty", Bytes()) && write_seed(folder, "example.cm6", example) &&
-         write_seed(folder, "all-ones-overlong.cm6",
-                    Bytes(kControlImageSize + kOverlongExtra, kAllOnes)) &&
+         write_seed(folder, "all-ones-overlong.cm6", all_ones) &&
+         write_seed(folder, "text.cm6", Bytes(text.begin(), text.end())) &&
          write_seed(folder, "short-head.cm6", cut(example, kShortHeadBytes)) &&
          write_seed(folder, "short-tail.cm6", cut(example, kShortTailBytes));
 }
@@ -123,7 +128,8 @@ bool write_table_seeds(const std::string& folder) {
       "300\n"
       "+7 /* no closing mark\n"
       "\r9\n" +
-      std::string(300, '1') + "\n" +
+      std::string(300, '1') + "\n" + std::string(1, '\0') + "5\n" + std::string(400, ' ') +
+      "/* a long line */ 6\n" +
       "12\x1a"
       "after the end of the text\n";
   return write_seed(folder, "empty", Bytes()) && write_seed(folder, "builtin.txt", printed) &&

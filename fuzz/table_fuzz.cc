@@ -1,10 +1,11 @@
-// Fuzz target of the table text. Any bytes are a table file, loaded over the built-in tables;
-// the same bytes, cut at their first zero byte, are also one line for the line cleaners, in a
-// buffer of exactly its size so that a read past it shows. What must hold:
-// - the load never touches the timbre names or the upper half of the PCM map, and reports at
-//   most one missing value line for each of the 516 entries;
-// - the cleaners only ever delete: blanks all go, a line ends at its first CR or LF, and a
-//   line without "/*" keeps its comments' bytes;
+// Fuzz target of the table text. Any bytes are a table file, read over the built-in tables;
+// the same bytes up to their first LF are also one line for the line scan. What must hold:
+// - the line scan judges a line as a plain reading of it does: comments deleted (a closing
+//   mark may share the opening asterisk, an open one takes the rest of the line), the text
+//   ended at its first CR, then nothing, blanks and tabs; or one sign and digits with blanks
+//   and tabs only around them; anything else is a bad line;
+// - a read reports at most once per value line and one short file; it is true exactly when
+//   it reported nothing; it never touches the timbre names or the upper half of the PCM map;
 // - once at the start: printing the built-in tables gives 644 lines whose load gives the
 //   built-in tables, and so does every value in every entry: tables whose loaded entries all
 //   hold one byte, for each of the 256 bytes, print and load as themselves without a report.
@@ -19,7 +20,6 @@
 #include "base/texts.h"
 #include "driver/driver.h"
 #include "util/path.h"
-#include "util/text.h"
 #include "fuzz_support.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
@@ -68,52 +68,57 @@ std::string printed_tables() {
   return console.substr(before);
 }
 
-// Prints the program's tables, loads that text over scrambled tables and checks that the
+// Prints the program's tables, reads that text over scrambled tables and checks that the
 // same tables come back without a report; returns the text.
 std::string check_round_trip(const char* what) {
   const ConversionTables printed_from = conversion_tables;
   std::string text = printed_tables();
   fuzz_write_file(kPrintedName, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   int errors_before = error_count;
-  conversion_tables = scrambled(printed_from);
-  load_tables(kPrintedName);
-  fuzz_check(same_tables(conversion_tables, printed_from), what);
+  ConversionTables loaded = scrambled(printed_from);
+  fuzz_check(read_tables(kPrintedName, &loaded), "a printed table text reads as complete");
+  fuzz_check(same_tables(loaded, printed_from), what);
   fuzz_check(error_count == errors_before, "a printed table text loads without a report");
   return text;
 }
 
-void check_cleaners(const std::uint8_t* data, std::size_t size) {
-  std::size_t length = std::find(data, data + size, 0) - data;
-  if (length >= static_cast<std::size_t>(kTableLineSize)) length = kTableLineSize - 1;
+// A plain reading of one line (without its LF): the line with its comments deleted and cut
+// at its first CR, then taken apart.
+TableLineKind plain_reading(std::string line, int* number) {
+  for (std::size_t at = 0; (at = line.find("/*", at)) != std::string::npos;) {
+    const std::size_t close = line.find("*/", at + 1);
+    line.erase(at, close == std::string::npos ? std::string::npos : close + 2 - at);
+  }
+  line = line.substr(0, line.find('\r'));
+  const char* blanks = " \t";
+  const std::size_t first = line.find_first_not_of(blanks);
+  *number = 0;
+  if (first == std::string::npos) return TABLE_LINE_EMPTY;
+  const std::size_t last = line.find_last_not_of(blanks);
+  std::string word = line.substr(first, last + 1 - first);
+  bool negative = false;
+  if (word[0] == '+' || word[0] == '-') {
+    negative = word[0] == '-';
+    word.erase(0, 1);
+  }
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) {
+    return TABLE_LINE_BAD;
+  }
+  int magnitude = 0;
+  for (char digit : word) magnitude = std::min(magnitude * 10 + (digit - '0'), kTableNumberLimit);
+  *number = negative ? -magnitude : magnitude;
+  return TABLE_LINE_NUMBER;
+}
+
+void check_line_scan(const std::uint8_t* data, std::size_t size) {
+  const std::size_t length = std::find(data, data + size, '\n') - data;
   const std::string line(reinterpret_cast<const char*>(data), length);
-
-  std::vector<char> text(line.begin(), line.end());
-  text.push_back('\0');
-  remove_blanks(text.data());
-  std::string without_blanks = line;
-  without_blanks.erase(std::remove(without_blanks.begin(), without_blanks.end(), ' '),
-                       without_blanks.end());
-  fuzz_check(without_blanks == text.data(), "removing blanks deletes every blank and only them");
-
-  text.assign(line.begin(), line.end());
-  text.push_back('\0');
-  cut_at_line_end(text.data());
-  fuzz_check(line.substr(0, line.find_first_of("\r\n")) == text.data(),
-             "a line ends at its first CR or LF");
-
-  text.assign(line.begin(), line.end());
-  text.push_back('\0');
-  strip_comments(text.data());
-  const char* kept = text.data();
-  std::size_t from = 0;
-  for (; *kept != '\0'; ++kept) {
-    from = line.find(*kept, from);
-    fuzz_check(from != std::string::npos, "stripping comments only deletes");
-    ++from;
-  }
-  if (line.find("/*") == std::string::npos) {
-    fuzz_check(line == text.data(), "a line without a comment stays as it is");
-  }
+  int expected_number = 0;
+  const TableLineKind expected = plain_reading(line, &expected_number);
+  int number = 0;
+  const TableLineKind kind = scan_table_line(line.data(), line.size(), &number);
+  fuzz_check(kind == expected, "the scan judges a line as a plain reading does");
+  fuzz_check(number == expected_number, "the scan reads the number of a plain reading");
 }
 
 // The tables with every entry that a load fills set to value.
@@ -151,20 +156,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  check_cleaners(data, size);
+  check_line_scan(data, size);
 
   FuzzWorkspace workspace;
   fuzz_reset_program();
-  // The file always exists: a table file that cannot be opened ends the program.
+  // The file always exists: one that cannot be opened is the same report every time.
   fuzz_write_file(kTableName, data, size);
-  load_tables(kTableName);
-  fuzz_check(error_count <= kTableValueLines, "at most one report per missing value line");
-  fuzz_check(std::memcmp(conversion_tables.timbre_names, builtin_conversion_tables.timbre_names,
-                         sizeof conversion_tables.timbre_names) == 0,
+  ConversionTables loaded = builtin_conversion_tables;
+  const bool complete = read_tables(kTableName, &loaded);
+  fuzz_check(error_count <= kTableValueLines + 1,
+             "at most one report per value line and one for a short file");
+  fuzz_check(complete == (error_count == 0), "a read is complete when it reported nothing");
+  fuzz_check(std::memcmp(loaded.timbre_names, builtin_conversion_tables.timbre_names,
+                         sizeof loaded.timbre_names) == 0,
              "a load keeps the timbre names");
-  fuzz_check(
-      std::equal(conversion_tables.pcm_map + kPcmMapLoaded, conversion_tables.pcm_map + kPcmMapSize,
-                 builtin_conversion_tables.pcm_map + kPcmMapLoaded),
-      "a load keeps the upper half of the PCM map");
+  fuzz_check(std::equal(loaded.pcm_map + kPcmMapLoaded, loaded.pcm_map + kPcmMapSize,
+                        builtin_conversion_tables.pcm_map + kPcmMapLoaded),
+             "a load keeps the upper half of the PCM map");
   return 0;
 }

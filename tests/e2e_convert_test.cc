@@ -190,6 +190,100 @@ TEST_F(ConvertTest, MissingAndShortControlFiles) {
                 {"SHORT.110", converted_image(padded)}});
 }
 
+// A control file is converted only when it begins as an MT-32 (or CM-64) image does: a text
+// renamed .CM6, or an image of another device, makes no .110, and one already in the current
+// folder keeps its bytes.
+TEST_F(ConvertTest, ControlFileThatIsNoMt32ImageMakesNoD110File) {
+  make_folder("sub");
+  const std::string readme = "# KAVO\n\nA converter of MIDI songs.\n";
+  Bytes cm64 = make_control_image(13);
+  std::memcpy(cm64.data() + 18, "CM-64", 5);
+  Bytes d110 = make_control_image(14);
+  std::memcpy(d110.data() + 18, "D-110", 5);
+  const Bytes text(readme.begin(), readme.end());
+  const Bytes a = song_naming("A.CM6"), b = song_naming("B.CM6"), c = song_naming("C.CM6");
+  write_file("sub/A.RCP", a);
+  write_file("sub/A.CM6", text);
+  write_file("sub/B.RCP", b);
+  write_file("sub/B.CM6", d110);
+  write_file("sub/C.RCP", c);
+  write_file("sub/C.CM6", cm64);
+  const std::string earlier = "a good .110 of an earlier run";
+  write_file("A.110", earlier);
+
+  RunResult run = run_kavo_binary({"sub/?"});
+
+  expect_run(run,
+             search_line("SUB/?.RCP", 3) + file_block("SUB/A.RCP", "A.CM6", kSongTitle) +
+                 control_line("A") + message(DIAG_NOT_MT32_CONTROL, "SUB/A.CM6") + track_line() +
+                 file_block("SUB/B.RCP", "B.CM6", kSongTitle) + control_line("B") +
+                 message(DIAG_NOT_MT32_CONTROL, "SUB/B.CM6") + track_line() +
+                 file_block("SUB/C.RCP", "C.CM6", kSongTitle) + control_line("C") + track_line() +
+                 finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  expect_files({{"sub/A.RCP", a},
+                {"sub/A.CM6", text},
+                {"sub/B.RCP", b},
+                {"sub/B.CM6", d110},
+                {"sub/C.RCP", c},
+                {"sub/C.CM6", cm64},
+                {"A.110", Bytes(earlier.begin(), earlier.end())},
+                {"A.RCP", renamed(a, "A.110")},
+                {"B.RCP", renamed(b, "B.110")},
+                {"C.RCP", renamed(c, "C.110")},
+                {"C.110", converted_image(cm64)}});
+}
+
+// No input is the program's own output: a sequence, a control file or a table text that is
+// the file standard output or standard error was sent into fails to open, as a file that is
+// not there does; every other input of such a run works as always.
+TEST_F(ConvertTest, InputThatIsTheRunsOwnLogIsNotRead) {
+  make_folder("sub");
+  const Bytes sequence = song_naming("SONG.CM6");
+  const Bytes image = make_control_image(15);
+  write_file("sub/SONG.RCP", sequence);
+  write_file("sub/SONG.CM6", image);
+  const std::string converted =
+      file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") + track_line();
+  auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+
+  // A log beside the songs: the songs are converted, the log is not taken for one.
+  RunResult run = run_kavo_binary_into(REDIRECT_STDOUT, "sub/LOG.RCP", {"sub/*"});
+  const std::string log =
+      search_line("SUB/*.RCP", 2) + message(DIAG_NOT_FOUND, "SUB/LOG.RCP") + converted + finished();
+  expect_run(run, "", banner() + error_escapes(), 1);
+  expect_files({{"sub/SONG.RCP", sequence},
+                {"sub/SONG.CM6", image},
+                {"sub/LOG.RCP", bytes(log)},
+                {"SONG.RCP", renamed(sequence, "SONG.110")},
+                {"SONG.110", converted_image(image)}});
+
+  // The control file of the song is the log.
+  std::remove("SONG.RCP");
+  std::remove("SONG.110");
+  std::remove("sub/LOG.RCP");
+  run = run_kavo_binary_into(REDIRECT_STDOUT, "sub/SONG.CM6", {"sub/song"});
+  expect_run(run, "", banner() + error_escapes(), 1);
+  expect_files({{"sub/SONG.RCP", sequence},
+                {"sub/SONG.CM6",
+                 bytes(search_line("SUB/SONG.RCP", 1) +
+                       file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
+                       message(DIAG_NOT_FOUND, "SUB/SONG.CM6") + track_line() + finished())},
+                {"SONG.RCP", renamed(sequence, "SONG.110")}});
+
+  // The table text is the log, or the file of standard error.
+  write_file("sub/SONG.CM6", image);
+  std::remove("SONG.RCP");
+  run = run_kavo_binary_into(REDIRECT_STDOUT, "T.TXT", {"-cT.TXT", "sub/song"});
+  expect_run(run, "", banner() + error_escapes(), 1);
+  run = run_kavo_binary_into(REDIRECT_STDERR, "E.TXT", {"-pcE.TXT", "sub/song"});
+  expect_run(run, message(DIAG_NOT_FOUND, "E.TXT"), "", 1);
+  expect_files({{"sub/SONG.RCP", sequence},
+                {"sub/SONG.CM6", image},
+                {"T.TXT", bytes(message(DIAG_NOT_FOUND, "T.TXT"))},
+                {"E.TXT", bytes(banner() + error_escapes())}});
+}
+
 TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
   make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");

@@ -324,6 +324,18 @@ TEST(InputKindsTest, ControlFilesAreRegularTableTextsMayBePipes) {
   expect_run(run, text + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
 }
 
+// A table text that is the pipe of the program's own standard output or error would wait
+// for bytes that only the program itself could write: refused at once, as a missing file.
+TEST(InputKindsTest, OwnOutputPipesAreNoTableTexts) {
+  ScopedTempDir dir;
+  for (const char* path : {"/dev/stdout", "/dev/stderr", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    expect_run(run_patiently({std::string("-pc") + path, "nothing"}), message(DIAG_NOT_FOUND, path),
+               banner() + error_escapes(), 1);
+  }
+  expect_files({});
+}
+
 // ---- Long paths ----
 
 // A path far beyond 259 bytes works as a song's folder and as the current folder.

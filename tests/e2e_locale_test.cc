@@ -207,10 +207,10 @@ TEST_F(LocaleTest, TableFileWithAByteOrderMarkLoadsItsFirstValue) {
   write_file("BOM.TXT", "\xEF\xBB\xBF" + table);
   expect_run(run_kavo_binary({"-pcBOM.TXT", "nothing"}),
              table + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
-  // Only at the very start: on a later line the mark is no blank.
+  // Only at the very start: on a later line the mark is text, and the line no value line.
   write_file("LATE.TXT", "\n\xEF\xBB\xBF" + table);
-  RunResult late = run_kavo_binary({"-pcLATE.TXT", "nothing"});
-  EXPECT_EQ(late.out.compare(0, first.size(), "/*Reverb_mode[0]->*/ 0 \n"), 0);
+  expect_run(run_kavo_binary({"-pcLATE.TXT", "nothing"}),
+             message(DIAG_BAD_TABLE_VALUE, "LATE.TXT:2"), banner() + error_escapes(), 1);
 }
 
 }  // namespace

@@ -33,11 +33,12 @@ TEST_F(OptionsTest, NothingToDoPrintsTheUsage) {
   expect_files({{"T.TXT", read_file("T.TXT")}});
 }
 
-TEST_F(OptionsTest, UsageEndsWithZeroWhateverWasCounted) {
+// A table that did not load ends the run after its load, as one that cannot be opened does,
+// whether a song follows or not.
+TEST_F(OptionsTest, ShortTableFileEndsTheRunBeforeTheUsage) {
   write_file("SHORT.TXT", std::string("1\n3\n"));  // 514 values missing
-  RunResult run = run_kavo_binary({"-cSHORT.TXT"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(run.out.size() - usage().size()), usage());
+  expect_run(run_kavo_binary({"-cSHORT.TXT"}), message(DIAG_SHORT_FILE, "SHORT.TXT"),
+             banner() + error_escapes(), 1);
 }
 
 TEST_F(OptionsTest, MissingTableFileEndsTheRunAtOnce) {
@@ -47,6 +48,108 @@ TEST_F(OptionsTest, MissingTableFileEndsTheRunAtOnce) {
   run = run_kavo_binary({"-pcNOPE.TXT", "song"});
   expect_run(run, message(DIAG_NOT_FOUND, "NOPE.TXT"), banner() + error_escapes(), 1);
   expect_files({{"SONG.RCP", make_sequence(SongSpec{})}});
+}
+
+// The lines of a table text, each with its line end.
+std::vector<std::string> lines_of_text(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end) {
+    end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+// A line is one line however long, a NUL byte is a byte like any other: the built-in tables
+// with a long label, a long run of blanks and a comment holding a NUL load as themselves.
+TEST_F(OptionsTest, LongLinesAndNulBytesInCommentsLoadAsWritten) {
+  const std::string printed = printed_tables(reference_builtin_tables());
+  std::vector<std::string> lines = lines_of_text(printed);
+  lines[0] = "/*" + std::string(600, 'x') + "*/ 1 \n";       // reverb 0, built-in 1
+  lines[1] = std::string(300, ' ') + "3\n";                  // reverb 1, built-in 3
+  lines[2] = "/*" + std::string(1, '\0') + "*/" + lines[2];  // reverb 2
+  write_file("LONG.TXT", joined(lines));
+
+  expect_run(run_kavo_binary({"-pcLONG.TXT", "nothing"}),
+             printed + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  expect_files({{"LONG.TXT", read_file("LONG.TXT")}});
+}
+
+// A table that did not load as written converts nothing: every line that holds no value of
+// its entry is reported with its number, a file that ends early once, and the run ends after
+// the load with their count, the tables unprinted and the outputs of an earlier run kept.
+TEST_F(OptionsTest, TableThatDoesNotLoadAsWrittenConvertsNothing) {
+  const std::vector<std::string> printed =
+      lines_of_text(printed_tables(reference_builtin_tables()));
+  const std::string nul = std::string(1, '\0');
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, std::string>> changes;  // line number (from 1), new line
+    int keep_lines;                                    // of the text, 0: all
+    std::vector<std::pair<int, std::string>> reports;  // code, name
+  } cases[] = {
+      {"a value above 255", {{1, "256\n"}}, 0, {{DIAG_BAD_TABLE_VALUE, "T.TXT:1"}}},
+      {"a negative value outside the timbre block",
+       {{5, "/*Rythm_set[0]->*/ -1 \n"}},
+       0,
+       {{DIAG_BAD_TABLE_VALUE, "T.TXT:5"}}},
+      {"a timbre number below -128", {{133, "-129\n"}}, 0, {{DIAG_BAD_TABLE_VALUE, "T.TXT:133"}}},
+      {"blanks inside a number",
+       {{2, "/*Reverb_mode[1]->*/ 3 4 \n"}},
+       0,
+       {{DIAG_BAD_TABLE_VALUE, "T.TXT:2"}}},
+      {"a line beginning with a NUL byte",
+       {{6, nul + "/*Rythm_set[1]->*/ 64 \n"}},
+       0,
+       {{DIAG_BAD_TABLE_VALUE, "T.TXT:6"}}},
+      {"two bad lines",
+       {{3, "x\n"}, {400, "/*Pcm_no[11]->*/ 12abc \n"}},
+       0,
+       {{DIAG_BAD_TABLE_VALUE, "T.TXT:3"}, {DIAG_BAD_TABLE_VALUE, "T.TXT:400"}}},
+      {"a file that ends early", {}, 2, {{DIAG_SHORT_FILE, "T.TXT"}}},
+      {"a bad line and an early end",
+       {{2, "+\n"}},
+       10,
+       {{DIAG_BAD_TABLE_VALUE, "T.TXT:2"}, {DIAG_SHORT_FILE, "T.TXT"}}},
+  };
+  make_folder("in");
+  const Bytes sequence = make_sequence(SongSpec{});
+  const Bytes image = make_control_image(4);
+  write_file("in/SONG.RCP", sequence);
+  write_file("in/SONG.CM6", image);
+  const std::string earlier = "outputs of an earlier run";
+  write_file("SONG.RCP", earlier);
+  write_file("SONG.110", earlier);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = printed;
+    for (const auto& change : c.changes) lines[change.first - 1] = change.second;
+    if (c.keep_lines > 0) lines.resize(c.keep_lines);
+    const std::string text = joined(lines);
+    write_file("T.TXT", text);
+    std::string out;
+    std::string err = banner();
+    for (const auto& report : c.reports) {
+      out += message(report.first, report.second);
+      err += error_escapes();
+    }
+    const int status = static_cast<int>(c.reports.size());
+    for (const char* option : {"-cT.TXT", "-pcT.TXT"}) {
+      expect_run(run_kavo_binary({option, "in/song"}), out, err, status);
+    }
+    expect_files({{"in/SONG.RCP", sequence},
+                  {"in/SONG.CM6", image},
+                  {"SONG.RCP", Bytes(earlier.begin(), earlier.end())},
+                  {"SONG.110", Bytes(earlier.begin(), earlier.end())},
+                  {"T.TXT", Bytes(text.begin(), text.end())}});
+  }
 }
 
 TEST_F(OptionsTest, PrintThenConvert) {

@@ -113,6 +113,18 @@ RunResult run_kavo_binary(const std::vector<std::string>& arguments,
   return run_program(KAVO_BINARY, arguments, environment, in_child);
 }
 
+RunResult run_kavo_binary_into(RedirectedStream stream, const std::string& path,
+                               const std::vector<std::string>& arguments) {
+  const int target = stream == REDIRECT_STDOUT ? STDOUT_FILENO : STDERR_FILENO;
+  // The child makes only calls that are safe after a fork.
+  return run_program(KAVO_BINARY, arguments, {}, [target, &path] {
+    constexpr mode_t kMode = 0644;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kMode);
+    if (fd < 0 || dup2(fd, target) != target) _exit(127);
+    close(fd);
+  });
+}
+
 std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment) {
   int channel[2];

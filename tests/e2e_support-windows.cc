@@ -208,6 +208,33 @@ RunResult run_kavo_binary(const std::vector<std::string>& arguments,
   return run_program(KAVO_BINARY, arguments, environment, in_child);
 }
 
+RunResult run_kavo_binary_into(RedirectedStream stream, const std::string& path,
+                               const std::vector<std::string>& arguments) {
+  RunResult result;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return result;
+  HANDLE read_end, write_end;
+  if (!make_pipe(&read_end, &write_end)) {
+    CloseHandle(file);
+    return result;
+  }
+  const bool to_out = stream == REDIRECT_STDOUT;
+  PROCESS_INFORMATION process{};
+  const bool started = start(KAVO_BINARY, arguments, {}, to_out ? file : write_end,
+                             to_out ? write_end : file, &process);
+  CloseHandle(write_end);
+  CloseHandle(file);
+  if (started) {
+    drain(read_end, to_out ? &result.err : &result.out);
+    result.status = wait_for(&process);
+  }
+  CloseHandle(read_end);
+  return result;
+}
+
 std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment) {
   HANDLE read_end, write_end;

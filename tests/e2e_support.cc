@@ -127,8 +127,9 @@ std::vector<Report> reports_in(const std::string& out, const std::vector<int>& c
 }
 
 std::vector<Report> errors_in(const std::string& out) {
-  return reports_in(out, {DIAG_NOT_FOUND, DIAG_SHORT_FILE, DIAG_CANNOT_OPEN, DIAG_NOT_MT32_SEQUENCE,
-                          DIAG_NOT_MT32_CONTROL, DIAG_ALREADY_D_SERIES, DIAG_CANNOT_WRITE});
+  return reports_in(
+      out, {DIAG_NOT_FOUND, DIAG_SHORT_FILE, DIAG_CANNOT_OPEN, DIAG_NOT_MT32_SEQUENCE,
+            DIAG_NOT_MT32_CONTROL, DIAG_ALREADY_D_SERIES, DIAG_CANNOT_WRITE, DIAG_BAD_TABLE_VALUE});
 }
 
 bool has_sanitizer_report(const std::string& err) {

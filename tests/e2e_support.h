@@ -57,6 +57,13 @@ RunResult run_kavo_binary(const std::vector<std::string>& arguments,
 // the order they arrive.
 std::string run_kavo_binary_merged(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment = {});
+// The console stream that run_kavo_binary_into sends into a file.
+enum RedirectedStream { REDIRECT_STDOUT, REDIRECT_STDERR };
+// Runs the kavo binary with one of its console streams on the file path of the current
+// folder, created or emptied first, as the shell's "> path" or "2> path" makes it; that
+// stream's bytes are then in the file, not in the result.
+RunResult run_kavo_binary_into(RedirectedStream stream, const std::string& path,
+                               const std::vector<std::string>& arguments);
 #ifdef _WIN32
 // Runs the kavo binary with no locale variable unless environment sets one, so that the
 // system's settings decide (run_program gives LANG=C instead, as the POSIX run without one).

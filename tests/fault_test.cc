@@ -258,6 +258,55 @@ Operation table_load() {
   return op;
 }
 
+// A control file that is no MT-32 image beside one that is: the first is refused before its
+// .110 is opened, so an older .110 of that name stays as it was.
+Operation control_file_refused() {
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 21);
+  const Bytes b = song_naming("B.CM6", kTrackBlocks, 22);
+  const std::string text = "# not a control image\n";
+  const Bytes image_b = make_control_image(22);
+  const Bytes older(64, 0x42);
+  Operation op;
+  op.arguments = {"in/*"};
+  op.set_up = [=] {
+    make_folder("in");
+    write_all({{"in/A.RCP", a},
+               {"in/A.CM6", Bytes(text.begin(), text.end())},
+               {"A.110", older},
+               {"in/B.RCP", b},
+               {"in/B.CM6", image_b}});
+  };
+  op.outputs = {{"A.RCP", renamed(a, "A.110")},
+                {"B.RCP", renamed(b, "B.110")},
+                {"B.110", converted_image(image_b)}};
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {"A.RCP"}},
+              {"IN/B.RCP", "B.RCP", "IN/B.CM6", "B.110", {"B.RCP", "B.110"}}};
+  op.pattern = "IN/*.RCP";
+  op.clean_status = 1;
+  return op;
+}
+
+// A table text with a line that holds no value: the run ends after the load, and no song is
+// touched.
+Operation table_refused() {
+  std::string text = printed_tables(reference_builtin_tables());
+  text.replace(0, text.find('\n'), "/* not a value: */ 3 4");
+  const Bytes a = song_naming("A.CM6", kTrackBlocks, 23);
+  const Bytes image_a = make_control_image(23);
+  Operation op;
+  op.arguments = {"-cT.TXT", "in/*"};
+  op.set_up = [=] {
+    make_folder("in");
+    write_file("T.TXT", text);
+    write_all({{"in/A.RCP", a}, {"in/A.CM6", image_a}});
+  };
+  op.songs = {{"IN/A.RCP", "A.RCP", "IN/A.CM6", "A.110", {}}};
+  op.pattern = "IN/*.RCP";
+  op.table_file = "T.TXT";
+  op.clean_status = 1;
+  return op;
+}
+
 // Control files to be made over their own sources, through a symbolic link and a hard link:
 // they are never opened for writing, and the sequences are still converted.
 Operation control_file_onto_its_source() {
@@ -304,6 +353,8 @@ Operation operation_named(const std::string& name) {
   if (name == "UnchangedCopy") return unchanged_copy();
   if (name == "ControlFileConversion") return control_file_conversion();
   if (name == "TableLoad") return table_load();
+  if (name == "ControlFileRefused") return control_file_refused();
+  if (name == "TableRefused") return table_refused();
   if (name == "ControlFileOntoItsSource") return control_file_onto_its_source();
   if (name == "AwkwardNamesAndOutputs") return awkward_names_and_outputs();
   return listing();
@@ -321,7 +372,7 @@ void prepare(const Operation& op) {
 const std::set<int> kInputCodes = {DIAG_NOT_FOUND, DIAG_SHORT_FILE, DIAG_NOT_MT32_SEQUENCE,
                                    DIAG_ALREADY_D_SERIES, DIAG_NOT_COPIED};
 const std::set<int> kOutputCodes = {DIAG_CANNOT_OPEN, DIAG_CANNOT_WRITE, DIAG_OVERWRITE};
-const std::set<int> kSourceCodes = {DIAG_NOT_FOUND, DIAG_SHORT_FILE};
+const std::set<int> kSourceCodes = {DIAG_NOT_FOUND, DIAG_SHORT_FILE, DIAG_NOT_MT32_CONTROL};
 const std::set<int> kTargetCodes = {DIAG_CANNOT_OPEN, DIAG_CANNOT_WRITE};
 
 // Whether a diagnostic about name with code fits the role of name in song.
@@ -339,8 +390,13 @@ bool fits(const Song& song, const Report& report) {
 
 // Whether a diagnostic about name with code concerns every song of the batch.
 bool concerns_all(const Operation& op, const Report& report) {
+  const bool table_line =
+      !op.table_file.empty() && report.code == DIAG_BAD_TABLE_VALUE &&
+      report.name.compare(0, op.table_file.size() + 1, op.table_file + ":") == 0;
   return (report.name == op.pattern && report.code == DIAG_NOT_FOUND) ||
-         (report.name == op.table_file && kSourceCodes.count(report.code) == 1);
+         (report.name == op.table_file &&
+          (report.code == DIAG_NOT_FOUND || report.code == DIAG_SHORT_FILE)) ||
+         table_line;
 }
 
 bool song_reported(const Operation& op, const Song& song, const std::vector<Report>& errors) {
@@ -378,7 +434,8 @@ void check_report_steps(const Operation& op, const std::string& out,
         EXPECT_TRUE(report.at < block || (tracks != std::string::npos && report.at > tracks))
             << "a failed read of the input between its file block and its tracks";
       }
-      if (report.name == song.control_source && report.code == DIAG_NOT_FOUND) {
+      if (report.name == song.control_source &&
+          (report.code == DIAG_NOT_FOUND || report.code == DIAG_NOT_MT32_CONTROL)) {
         EXPECT_FALSE(has_report(reports, song.control_source, DIAG_SHORT_FILE) ||
                      has_report(reports, song.control_target, DIAG_CANNOT_OPEN) ||
                      has_report(reports, song.control_target, DIAG_CANNOT_WRITE))
@@ -532,7 +589,8 @@ INSTANTIATE_TEST_SUITE_P(
     WholeProgram, FaultLoop,
     ::testing::Combine(::testing::Values(KAVO_POSIX_OPERATIONS "ConversionElsewhere",
                                          "ConversionInPlace", "UnchangedCopy",
-                                         "ControlFileConversion", "TableLoad", "Listing"),
+                                         "ControlFileConversion", "TableLoad", "ControlFileRefused",
+                                         "TableRefused", "Listing"),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<SweepParam>& info) {
       return std::get<0>(info.param) + (std::get<1>(info.param) ? "FromThenOn" : "Once");

@@ -160,6 +160,7 @@ TEST(TextsTest, TheProgramUsesTheTexts) {
       {DIAG_CANNOT_WRITE, "DIAG_CANNOT_WRITE"},
       {DIAG_OVERWRITE, "DIAG_OVERWRITE"},
       {DIAG_NOT_COPIED, "DIAG_NOT_COPIED"},
+      {DIAG_BAD_TABLE_VALUE, "DIAG_BAD_TABLE_VALUE"},
   };
   for (const auto& code : codes) {
     const OwnText* text = diagnostic_text(code.first);
@@ -168,7 +169,7 @@ TEST(TextsTest, TheProgramUsesTheTexts) {
     EXPECT_EQ(text->english, program_messages.at(code.second).english) << code.second;
   }
   EXPECT_EQ(diagnostic_text(0), nullptr);
-  EXPECT_EQ(diagnostic_text(9), nullptr);
+  EXPECT_EQ(diagnostic_text(10), nullptr);
   EXPECT_EQ(usage_text.japanese, program_console_texts.at("usage_text").japanese);
   EXPECT_EQ(usage_text.english, program_console_texts.at("usage_text").english);
   EXPECT_EQ(searching_format.english, program_console_texts.at("searching_format").english);

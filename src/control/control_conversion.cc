@@ -135,12 +135,12 @@ void convert_timbre_partials(unsigned char* timbre, const ConversionTables& tabl
 }
 
 // Reads size bytes from the source at its position into buffer; the bytes that the source
-// does not supply read as zeros. A source that could not be positioned supplies none.
-void read_block(HostStream* source, bool positioned, unsigned char* buffer, std::size_t size,
-                const char* source_path) {
+// does not supply read as zeros. A source that could not be positioned supplies none. The
+// count read.
+std::size_t read_block(HostStream* source, bool positioned, unsigned char* buffer,
+                       std::size_t size) {
   std::memset(buffer, 0, size);
-  std::size_t got = positioned ? host_stream_read(source, buffer, size) : 0;
-  if (got < size) report(source_path, DIAG_SHORT_FILE);
+  return positioned ? host_stream_read(source, buffer, size) : 0;
 }
 
 // Writes a block and flushes it, so that a full disk is seen at the block that met it rather
@@ -153,6 +153,17 @@ bool write_block(HostStream* target, const unsigned char* buffer, std::size_t si
 }
 
 }  // namespace
+
+bool is_mt32_control_image(const unsigned char* bytes, std::size_t size) {
+  if (size < kControlCheckedSize) return false;
+  auto holds = [bytes](std::size_t offset, const char* text, std::size_t length) {
+    return std::memcmp(bytes + offset, text, length) == 0;
+  };
+  return holds(kSequencerMarkOffset, kSequencerMark, kSequencerMarkSize) &&
+         holds(kImageKindOffset, kImageKind, kImageKindSize) &&
+         (holds(kDeviceLabelOffset, kMt32DeviceLabel, kDeviceLabelSize) ||
+          holds(kDeviceLabelOffset, kCm64DeviceLabel, kDeviceLabelSize));
+}
 
 void convert_control_head(unsigned char* head, const ConversionTables& tables) {
   std::memcpy(head + kDeviceLabelOffset, target_device_label, kDeviceLabelSize);
@@ -200,6 +211,18 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
     report(source_path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;
   }
+  // Looked at before the target is opened: a file that is no MT-32 image makes nothing, and
+  // a .110 already there keeps its content.
+  const std::size_t got = read_block(source.get(), true, buffer, kControlHeadSize);
+  if (got < kControlCheckedSize && host_stream_failed(source.get())) {
+    // A read that failed tells nothing of what the file is.
+    report(source_path, DIAG_SHORT_FILE);
+    return DIAG_SHORT_FILE;
+  }
+  if (!is_mt32_control_image(buffer, got)) {
+    report(source_path, DIAG_NOT_MT32_CONTROL);
+    return DIAG_NOT_MT32_CONTROL;
+  }
   // The open refuses a target that is the source (through a link), or might be: emptied, it
   // would lose the source before its read; and anything but a regular file of one name.
   bool is_source = false;
@@ -210,13 +233,15 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
     return DIAG_CANNOT_OPEN;
   }
 
-  read_block(source.get(), true, buffer, kControlHeadSize, source_path);
+  if (got < kControlHeadSize) report(source_path, DIAG_SHORT_FILE);
   convert_control_head(buffer, conversion_tables);
   bool written = write_block(target.get(), buffer, kControlHeadSize, target_name);
 
   // The tail begins at its fixed offset however much of the head the source held.
   bool positioned = host_stream_seek(source.get(), static_cast<long>(kControlHeadSize));
-  read_block(source.get(), positioned, buffer, kControlTailSize, source_path);
+  if (read_block(source.get(), positioned, buffer, kControlTailSize) < kControlTailSize) {
+    report(source_path, DIAG_SHORT_FILE);
+  }
   written = write_block(target.get(), buffer, kControlTailSize, target_name) && written;
 
   // The source was only read: a failure to close it loses nothing.

@@ -428,14 +428,17 @@ TEST_F(ControlFile, LongerSourceGivesItsFirstImage) {
 }
 
 // A short source is read as zeros where it ends, even after a conversion that filled every
-// byte; a short head is reported, and a short tail once more.
+// byte; a short head is reported, and a short tail once more. One too short to tell an MT-32
+// image is refused, and the target of the conversion before stays as it was.
 TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
   struct Case {
     std::size_t size;
-    int short_reports;
+    int short_reports;  // -1: refused
   };
-  const Case cases[] = {{0, 2},
-                        {1, 2},
+  const Case cases[] = {{0, -1},
+                        {1, -1},
+                        {22, -1},
+                        {23, 2},
                         {kHeadBytes - 1, 2},
                         {kHeadBytes, 1},
                         {kHeadBytes + 1, 1},
@@ -452,10 +455,67 @@ TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
     Bytes source = make_control_image(10);
     source.resize(c.size);
     write_file(kSource, source);
-    EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-    expect_reports(std::vector<std::string>(c.short_reports, message(DIAG_SHORT_FILE, kSource)));
-    EXPECT_EQ(read_file(kTarget), expected_target(source));
+    if (c.short_reports < 0) {
+      EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+      expect_reports({message(DIAG_NOT_MT32_CONTROL, kSource)});
+      EXPECT_EQ(read_file(kTarget), expected_target(full));
+    } else {
+      EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+      expect_reports(std::vector<std::string>(c.short_reports, message(DIAG_SHORT_FILE, kSource)));
+      EXPECT_EQ(read_file(kTarget), expected_target(source));
+    }
     start_over();
+  }
+}
+
+// An MT-32 image begins with the sequencer's mark, the kind "R " and the label of an MT-32
+// or a CM-64; anything else is refused before the target is opened: no target is made, and
+// one already there keeps its bytes.
+TEST_F(ControlFile, OnlyAnMt32ImageIsConverted) {
+  auto with = [](std::size_t offset, const std::string& text) {
+    Bytes image = make_control_image(16);
+    std::copy(text.begin(), text.end(), image.begin() + offset);
+    return image;
+  };
+  const std::string readme = "# KAVO\n\nA converter of MIDI songs.\n";
+  const struct {
+    const char* what;
+    Bytes source;
+    bool converted;
+  } cases[] = {
+      {"an MT-32 image", make_control_image(16), true},
+      {"a CM-64 image", with(18, "CM-64"), true},
+      {"any bytes between mark and kind", with(13, std::string("\0\xff\n", 3)), true},
+      {"a text", Bytes(readme.begin(), readme.end()), false},
+      {"zeros", Bytes(kControlImageBytes, 0), false},
+      {"a D-110 image", with(18, "D-110"), false},
+      {"the mark in small letters", with(0, "come on music"), false},
+      {"the mark's last letter", with(12, "K"), false},
+      {"the kind", with(16, "r "), false},
+      {"the kind's blank", with(17, std::string(1, '\0')), false},
+      {"an MT-32 label in small letters", with(18, "mt-32"), false},
+      {"the label's last byte", with(22, "3"), false},
+  };
+  const Bytes before(100, 0xEE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_over();
+    std::remove(kTarget);
+    write_file(kSource, c.source);
+    if (c.converted) {
+      EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+      expect_reports({});
+      EXPECT_EQ(read_file(kTarget), expected_target(c.source));
+      continue;
+    }
+    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+    expect_reports({message(DIAG_NOT_MT32_CONTROL, kSource)});
+    EXPECT_FALSE(file_exists(kTarget));
+    write_file(kTarget, before);
+    start_over();
+    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+    EXPECT_EQ(read_file(kTarget), before);
+    EXPECT_EQ(read_file(kSource), c.source);
   }
 }
 
@@ -486,7 +546,9 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   expect_reports({message(DIAG_CANNOT_WRITE, kTarget), message(DIAG_CANNOT_WRITE, kTarget)});
   start_over();
 
-  write_file(kSource, Bytes(100, 7));
+  Bytes short_source = make_control_image(12);
+  short_source.resize(100);
+  write_file(kSource, short_source);
   {
     ScopedFileSizeLimit no_room(0);
     EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
@@ -530,8 +592,10 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
     host_inject_fault(nth, EIO, false);
     int result = convert_control_file(kSource, kTarget);
     host_inject_fault(0, 0, false);
-    if (result == 1) {
+    // A source that cannot be opened, or whose first bytes cannot be read, makes no target.
+    if (result == DIAG_NOT_FOUND || result == DIAG_SHORT_FILE) {
       EXPECT_FALSE(file_exists(kTarget));
+      continue;
     }
     if (error_count == 0) {
       EXPECT_EQ(result, 0);

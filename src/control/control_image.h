@@ -9,9 +9,21 @@ constexpr std::size_t kControlImageSize = 22601;
 constexpr std::size_t kControlHeadSize = 20020;
 constexpr std::size_t kControlTailSize = kControlImageSize - kControlHeadSize;
 
-// File header (128): device_label (5) at 18, written as "D-110" without terminator.
+// File header (128): the sequencer's mark "COME ON MUSIC" (13) at 0, the kind "R " (2) at
+// 16, device_label (5) at 18: "MT-32" or "CM-64" in an MT-32 image, written as "D-110"
+// without terminator.
+constexpr std::size_t kSequencerMarkOffset = 0;
+constexpr char kSequencerMark[] = "COME ON MUSIC";
+constexpr std::size_t kSequencerMarkSize = sizeof kSequencerMark - 1;
+constexpr std::size_t kImageKindOffset = 16;
+constexpr char kImageKind[] = "R ";
+constexpr std::size_t kImageKindSize = sizeof kImageKind - 1;
 constexpr std::size_t kDeviceLabelOffset = 18;
 constexpr std::size_t kDeviceLabelSize = 5;
+constexpr char kMt32DeviceLabel[] = "MT-32";
+constexpr char kCm64DeviceLabel[] = "CM-64";
+// The bytes that tell an MT-32 image: up to the end of device_label.
+constexpr std::size_t kControlCheckedSize = kDeviceLabelOffset + kDeviceLabelSize;
 extern const char target_device_label[];  // "D-110"
 
 // System settings (32) at 128: reverb_mode at 129.

@@ -142,7 +142,8 @@ bool is_set(const char* value) {
                 host_console_is_terminal(HOST_STDERR));
   if (version) finish(0);
 
-  // A table file that cannot be opened ends the run inside load_tables.
+  // A table file that cannot be opened or does not load as written ends the run inside
+  // load_tables.
   if (options.table_file != nullptr) load_tables(options.table_file);
   if (options.print) print_tables();
   if (options.later_table_file != nullptr) load_tables(options.later_table_file);

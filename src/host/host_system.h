@@ -49,6 +49,7 @@ constexpr int kHostNotRegular = EINVAL;     // a device, a FIFO, a socket where 
 constexpr int kHostOtherLinks = EMLINK;     // an output that other names share (a hard link)
 constexpr int kHostIsInput = EBUSY;         // an output that is the input it is made from
 constexpr int kHostWrittenBefore = EEXIST;  // an output that this run has written already
+constexpr int kHostIsConsole = EBUSY;       // an input that is standard output or error
 
 // How an output open treats what it finds.
 struct HostOutputRules {
@@ -65,8 +66,10 @@ struct HostOutputRules {
 // Opens the existing file name of folder for reading (or reading and writing), never
 // blocking: folder in DOS terms ("" the current one), name one component as it stands, each
 // found whatever its case with the spelling given first. The file must be of kind (EISDIR for
-// a folder, kHostNotRegular for any other); *identity receives its identity and *length,
-// when given, its length. kHostNoFile on failure.
+// a folder, kHostNotRegular for any other) and not the file that standard output or standard
+// error leads to (kHostIsConsole), whose identities are taken at the first open of the run;
+// *identity receives its identity and *length, when given, its length. kHostNoFile on
+// failure.
 HostSystemFile host_system_open(const char* folder, const char* name, HostAccess access,
                                 HostInputKind kind, HostFileIdentity* identity,
                                 long long* length = nullptr);

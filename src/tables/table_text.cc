@@ -1,8 +1,9 @@
 // The table text: the conversion tables printed as one labelled value a line, and loaded back
-// from such a text. Only the order of the value lines counts: every line is cleaned of its
-// comments and blanks before its number is taken, so the labels are never examined.
+// from such a text. Only the order of the value lines counts: the labels stand in comments,
+// which are dropped as a line's bytes come, so they are never examined.
 #include "tables/table_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "base/texts.h"
 #include "host/host.h"
 #include "tables/conversion_tables.h"
+#include "util/path.h"
 #include "util/text.h"
 
 namespace {
@@ -19,10 +21,21 @@ constexpr int kTimbreNameLength = static_cast<int>(kTimbreNameSize) - 1;
 
 // Text mode as on DOS: CR LF is one line end, a Ctrl-Z ends the file.
 constexpr char kTableOpenMode[] = "rt";
-constexpr int kNoLineLeft = DIAG_SHORT_FILE;  // result of read_table_line at the end
 // The UTF-8 byte-order mark that Windows editors put at the start of a text.
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+// The bytes that one read of the table file asks for.
+constexpr std::size_t kTableChunkSize = 512;
+static_assert(kTableChunkSize >= sizeof kByteOrderMark, "the first read holds the mark");
+
+// The ranges of the values: a byte, and in the timbre block a signed byte, which the
+// printer writes as -128 to 127 and older tables hold as 128 to 255.
+constexpr int kByteLowest = 0;
+constexpr int kByteHighest = 255;
+constexpr int kSignedByteLowest = -128;
+static_assert(kTableNumberLimit > kByteHighest, "a number held at the limit is out of range");
+
+// The phases of a line's number.
+enum NumberPhase { BEFORE_NUMBER, AFTER_SIGN, IN_DIGITS, AFTER_NUMBER, NOT_A_NUMBER };
 
 // A load reads the reverb map, the rhythm map, the timbre map (number and key shift of each
 // entry) and the lower pcm_map, one value a line; a print adds the upper pcm_map.
@@ -36,46 +49,174 @@ int as_signed(std::uint8_t byte) {
   return static_cast<std::int8_t>(byte);
 }
 
+bool is_blank(unsigned char byte) {
+  return byte == ' ' || byte == '\t';
+}
+
+bool is_digit(unsigned char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// Takes a byte of the line's text, outside comments.
+void take_text_byte(TableLineScan* scan, unsigned char byte) {
+  switch (scan->phase) {
+    case BEFORE_NUMBER:
+      if (is_blank(byte)) return;
+      if (byte == '+' || byte == '-') {
+        scan->negative = byte == '-';
+        scan->phase = AFTER_SIGN;
+        return;
+      }
+      break;
+    case AFTER_SIGN:
+      break;
+    case IN_DIGITS:
+      if (is_blank(byte)) {
+        scan->phase = AFTER_NUMBER;
+        return;
+      }
+      break;
+    case AFTER_NUMBER:
+      if (is_blank(byte)) return;
+      scan->phase = NOT_A_NUMBER;
+      return;
+    default:
+      return;
+  }
+  if (!is_digit(byte)) {
+    scan->phase = NOT_A_NUMBER;
+    return;
+  }
+  scan->phase = IN_DIGITS;
+  constexpr int kBase = 10;
+  scan->magnitude = std::min(scan->magnitude * kBase + (byte - '0'), kTableNumberLimit);
+}
+
 }  // namespace
 
-// Unsigned arithmetic wraps modulo a power of two, so any number of digits is safe and the
-// low 8 bits stay exact.
-std::uint8_t table_value(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') {
-    negative = *text == '-';
-    ++text;
+void scan_table_byte(TableLineScan* scan, unsigned char byte) {
+  if (scan->cut) return;
+  if (scan->in_comment) {
+    if (scan->star && byte == '/') {
+      scan->in_comment = false;
+      scan->star = false;
+      return;
+    }
+    scan->star = byte == '*';
+    return;
   }
-  unsigned value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + (*text - '0');
-  if (negative) value = 0u - value;
-  return static_cast<std::uint8_t>(value);
+  if (scan->slash) {
+    scan->slash = false;
+    if (byte == '*') {
+      // The opening asterisk may serve the closing mark too: "/*/" is a whole comment.
+      scan->in_comment = true;
+      scan->star = true;
+      return;
+    }
+    take_text_byte(scan, '/');
+  }
+  if (byte == '/') {
+    scan->slash = true;
+  } else if (byte == '\r') {
+    // A lone CR ends the line's text; a comment open before it has closed already.
+    scan->cut = true;
+  } else {
+    take_text_byte(scan, byte);
+  }
+}
+
+TableLineKind finish_table_line(const TableLineScan& scan, int* number) {
+  TableLineScan ended = scan;
+  // A "/" at the end opens nothing; a comment left open takes the rest of the line.
+  if (ended.slash && !ended.cut) take_text_byte(&ended, '/');
+  *number = 0;
+  switch (ended.phase) {
+    case BEFORE_NUMBER:
+      return TABLE_LINE_EMPTY;
+    case IN_DIGITS:
+    case AFTER_NUMBER:
+      *number = ended.negative ? -ended.magnitude : ended.magnitude;
+      return TABLE_LINE_NUMBER;
+    default:
+      return TABLE_LINE_BAD;
+  }
+}
+
+TableLineKind scan_table_line(const char* bytes, std::size_t length, int* number) {
+  TableLineScan scan;
+  for (std::size_t i = 0; i < length; ++i) {
+    scan_table_byte(&scan, static_cast<unsigned char>(bytes[i]));
+  }
+  return finish_table_line(scan, number);
 }
 
 namespace {
 
-// A table text being loaded: its name for the reports, its stream, the line buffer, and
-// whether its first line is still to come.
+// A table text being loaded: its name for the reports, its stream read in chunks, the
+// number of the line last begun, and whether anything has been reported.
 struct TableInput {
   const char* file_name;
   HostStream* file;
-  char line[kTableLineSize];
+  unsigned char chunk[kTableChunkSize];
+  std::size_t begin;
+  std::size_t end;
   bool at_start;
+  bool ended;
+  long line_number;
+  bool reported;
 };
 
-// Reads the next value line into *entry; at the end of the file the entry keeps its value
-// (read_table_line has reported the missing line).
-void load_entry(TableInput* input, std::uint8_t* entry) {
-  if (read_table_line(input->file_name, input->file, input->line, &input->at_start) == 0) {
-    *entry = table_value(input->line);
+// The next byte of the file, or -1 at its end (or a failed read, which ends it too).
+int next_byte(TableInput* input) {
+  if (input->begin == input->end) {
+    if (input->ended) return -1;
+    input->begin = 0;
+    input->end = host_stream_read(input->file, input->chunk, sizeof input->chunk);
+    if (input->end < sizeof input->chunk) input->ended = true;
+    if (input->at_start) {
+      input->at_start = false;
+      if (input->end >= sizeof kByteOrderMark &&
+          std::memcmp(input->chunk, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+        input->begin = sizeof kByteOrderMark;
+      }
+    }
+    if (input->begin == input->end) return -1;
+  }
+  return input->chunk[input->begin++];
+}
+
+// Reads the next line that is not empty: its kind and number. False at the end of the file.
+bool next_value_line(TableInput* input, TableLineKind* kind, int* number) {
+  while (true) {
+    int byte = next_byte(input);
+    if (byte < 0) return false;
+    ++input->line_number;
+    TableLineScan scan;
+    for (; byte >= 0 && byte != '\n'; byte = next_byte(input)) {
+      scan_table_byte(&scan, static_cast<unsigned char>(byte));
+    }
+    *kind = finish_table_line(scan, number);
+    if (*kind != TABLE_LINE_EMPTY) return true;
   }
 }
 
-void load_entry(TableInput* input, std::int8_t* entry) {
-  if (read_table_line(input->file_name, input->file, input->line, &input->at_start) == 0) {
-    *entry = static_cast<std::int8_t>(table_value(input->line));
+// Reads the next value line into *entry when it holds a number from lowest to highest; any
+// other value line is reported with its number, and the entry keeps its value. False when
+// the file has no value line left.
+bool load_entry(TableInput* input, int lowest, int highest, std::uint8_t* entry) {
+  TableLineKind kind = TABLE_LINE_EMPTY;
+  int number = 0;
+  if (!next_value_line(input, &kind, &number)) return false;
+  if (kind == TABLE_LINE_NUMBER && number >= lowest && number <= highest) {
+    *entry = static_cast<std::uint8_t>(number);
+    return true;
   }
+  constexpr std::size_t kLineNumberSize = 24;  // ":" and the digits of a long
+  char where[kNameSize + kLineNumberSize];
+  format_text(where, sizeof where, "%s:%ld", input->file_name, input->line_number);
+  report(where, DIAG_BAD_TABLE_VALUE);
+  input->reported = true;
+  return true;
 }
 
 }  // namespace
@@ -106,71 +247,43 @@ int print_tables() {
 }
 
 int load_tables(const char* file_name) {
+  ConversionTables loaded = conversion_tables;
+  // A table that did not load as written would make every song of the run wrong.
+  if (!read_tables(file_name, &loaded)) host_exit(exit_status());
+  conversion_tables = loaded;
+  return 0;
+}
+
+bool read_tables(const char* file_name, ConversionTables* tables) {
   HostStreamPtr file = host_stream_open(file_name, kTableOpenMode);
   if (!file) {
     report(file_name, DIAG_NOT_FOUND);
-    host_exit(exit_status());
+    return false;
   }
-  TableInput input = {file_name, file.get(), "", true};
-  ConversionTables& tables = conversion_tables;
-  for (std::uint8_t& entry : tables.reverb_map) load_entry(&input, &entry);
-  for (std::uint8_t& entry : tables.rhythm_map) load_entry(&input, &entry);
-  for (TimbreMapEntry& entry : tables.timbre_map) {
-    load_entry(&input, &entry.number);
-    load_entry(&input, &entry.key_shift);
+  TableInput input = {file_name, file.get(), {}, 0, 0, true, false, 0, false};
+  // The entries in the order of their lines; from the first one without a line on, the rest
+  // have none either and keep their values.
+  bool complete = true;
+  auto take = [&input, &complete](int lowest, std::uint8_t* entry) {
+    if (complete) complete = load_entry(&input, lowest, kByteHighest, entry);
+  };
+  for (std::uint8_t& entry : tables->reverb_map) take(kByteLowest, &entry);
+  for (std::uint8_t& entry : tables->rhythm_map) take(kByteLowest, &entry);
+  for (TimbreMapEntry& entry : tables->timbre_map) {
+    take(kSignedByteLowest, &entry.number);
+    std::uint8_t key_shift = static_cast<std::uint8_t>(entry.key_shift);
+    take(kSignedByteLowest, &key_shift);
+    entry.key_shift = static_cast<std::int8_t>(key_shift);
   }
   // The upper half of the PCM map (the waves of bank 2) is printed but never loaded.
   for (std::size_t index = 0; index < kPcmMapLoaded; ++index) {
-    load_entry(&input, &tables.pcm_map[index]);
+    take(kByteLowest, &tables->pcm_map[index]);
+  }
+  if (!complete) {
+    report(file_name, DIAG_SHORT_FILE);
+    input.reported = true;
   }
   // Only read from: a failing close loses nothing.
   host_stream_close(file);
-  return 0;
-}
-
-int read_table_line(const char* file_name, HostStream* file, char* line, bool* at_start) {
-  do {
-    if (!host_stream_gets(file, line, kTableLineSize)) {
-      report(file_name, DIAG_SHORT_FILE);
-      return kNoLineLeft;
-    }
-    if (at_start != nullptr && *at_start) {
-      *at_start = false;
-      skip_byte_order_mark(line);
-    }
-    strip_comments(line);
-    remove_blanks(line);
-    cut_at_line_end(line);
-  } while (line[0] == '\0');
-  return 0;
-}
-
-void strip_comments(char* line) {
-  char* scan = line;
-  while (*scan != '\0') {
-    if (scan[0] != '/' || scan[1] != '*') {
-      ++scan;
-      continue;
-    }
-    // The closing mark may share the opening asterisk: "/*/" is a whole comment.
-    const char* close = std::strstr(scan + 1, "*/");
-    if (close == nullptr) {
-      // No closing mark on this line: the rest of it is comment.
-      *scan = '\0';
-      return;
-    }
-    const char* rest = close + 2;
-    std::memmove(scan, rest, std::strlen(rest) + 1);
-    // Stay here: a comment may follow right after the one just deleted.
-  }
-}
-
-void skip_byte_order_mark(char* line) {
-  if (std::strncmp(line, kByteOrderMark, kByteOrderMarkSize) == 0) {
-    std::memmove(line, line + kByteOrderMarkSize, std::strlen(line + kByteOrderMarkSize) + 1);
-  }
-}
-
-void cut_at_line_end(char* text) {
-  text[std::strcspn(text, "\r\n")] = '\0';
+  return !input.reported;
 }

@@ -3,34 +3,52 @@
 #ifndef KAVO_TABLES_TABLE_TEXT_H_
 #define KAVO_TABLES_TABLE_TEXT_H_
 
-#include <cstdint>
+#include <cstddef>
 
-#include "host/host.h"
+#include "tables/conversion_tables.h"
 
-// Size of the line buffer of the table loader.
-constexpr int kTableLineSize = 256;
 // Number of value lines that a load reads.
 constexpr int kTableValueLines = 516;
 
 // Prints the tables as table text (644 lines) on standard output; returns 0.
 int print_tables();
-// Loads the tables from the table text file_name; returns 0. When the file cannot be opened
-// the program ends with error_count as its status.
+// Loads the tables from the table text file_name; returns 0. When the file cannot be opened,
+// or its load reported anything, the program ends with error_count as its status, the tables
+// as they were.
 int load_tables(const char* file_name);
-// Reads the next value line of file into line (kTableLineSize), cleaned; 0, or 2 at the end
-// of the file (reported as a short file under file_name). While *at_start (when given) is
-// true the file's first line is still to come: a byte-order mark before it is skipped, and
-// *at_start cleared.
-int read_table_line(const char* file_name, HostStream* file, char* line, bool* at_start = nullptr);
-// Deletes a UTF-8 byte-order mark (EF BB BF) at the start of line in place.
-void skip_byte_order_mark(char* line);
-// Deletes every comment "/*...*/" of a line in place.
-void strip_comments(char* line);
-// Ends text at its first CR or LF.
-void cut_at_line_end(char* text);
-// The number at the start of a cleaned value line as atoi reads it (blanks and tabs skipped,
-// an optional sign, decimal digits up to the first other byte, 0 without digits), reduced to
-// its low 8 bits.
-std::uint8_t table_value(const char* text);
+// Reads the table text file_name over *tables, reporting every problem: a file that cannot
+// be opened, a value line that holds no number of its entry's range (with its line number),
+// a file that ends before its last value line (once). True when nothing was reported.
+bool read_tables(const char* file_name, ConversionTables* tables);
+
+// What a line of a table text holds once its comments and everything from a CR on are gone.
+enum TableLineKind {
+  TABLE_LINE_EMPTY,   // nothing, or blanks and tabs only: skipped
+  TABLE_LINE_NUMBER,  // a whole number (a sign and decimal digits), blanks and tabs around it
+  TABLE_LINE_BAD,     // anything else: a value line without a value
+};
+
+// The scan of one line, fed its bytes one at a time as they come, so that a line of any
+// length is judged whole without being held. A comment "/*...*/" is deleted, its closing
+// mark may share the opening asterisk ("/*/"), and one left open takes the rest of the line.
+struct TableLineScan {
+  bool slash = false;       // a "/" outside comments waits for the byte after it
+  bool in_comment = false;  // inside "/*...": bytes are dropped until "*/"
+  bool star = false;        // in a comment, the byte before was "*"
+  bool cut = false;         // a CR outside comments ended the line's text
+  int phase = 0;            // of the number: before it, sign, digits, after it, bad
+  bool negative = false;
+  int magnitude = 0;  // the digits' value, held at kTableNumberLimit once beyond it
+};
+// A number beyond every entry's range: the digits of a longer number stop counting here.
+constexpr int kTableNumberLimit = 1000;
+
+// Takes the next byte of the line (the line end, LF, not included).
+void scan_table_byte(TableLineScan* scan, unsigned char byte);
+// The kind of the line whose bytes the scan has taken, and for a number its value in *number
+// (beyond -kTableNumberLimit..kTableNumberLimit, held at the limit).
+TableLineKind finish_table_line(const TableLineScan& scan, int* number);
+// The same for a line held whole: length bytes, without its LF.
+TableLineKind scan_table_line(const char* bytes, std::size_t length, int* number);
 
 #endif  // KAVO_TABLES_TABLE_TEXT_H_

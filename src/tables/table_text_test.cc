@@ -53,6 +53,18 @@ void fill_loadable_entries(std::uint8_t byte) {
   std::memset(conversion_tables.pcm_map, byte, kPcmMapLoaded);
 }
 
+// The entries that a load fills, in the order of their value lines.
+std::vector<std::uint8_t> loadable_entries(const ConversionTables& tables) {
+  std::vector<std::uint8_t> entries(tables.reverb_map, tables.reverb_map + kReverbMapSize);
+  entries.insert(entries.end(), tables.rhythm_map, tables.rhythm_map + kRhythmMapSize);
+  for (const TimbreMapEntry& entry : tables.timbre_map) {
+    entries.push_back(entry.number);
+    entries.push_back(static_cast<std::uint8_t>(entry.key_shift));
+  }
+  entries.insert(entries.end(), tables.pcm_map, tables.pcm_map + kPcmMapLoaded);
+  return entries;
+}
+
 class TableTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,135 +93,163 @@ class TableTextTest : public ::testing::Test {
   std::string err;
 };
 
-TEST(StripCommentsTest, DeletesEveryClosedCommentInPlace) {
-  const struct {
-    const char* line;
-    const char* stripped;
-  } cases[] = {
-      {"/*Rythm_set[3]->*/ 67 \n", " 67 \n"},
-      {"5 /* five */\n", "5 \n"},
-      {"/* x */ 5 /* y */", " 5 "},
-      {"/*a*//*b*/", ""},  // the scan resumes where a deleted comment began
-      {"/*a*//*b*/7", "7"},
-      {"/*/ 5", " 5"},  // the closing mark may reuse the opening asterisk
-      {"/**/9", "9"},
-      {"/ * x * / 5", "/ * x * / 5"},  // no mark with a blank inside
-      {"*/ 4 /*", "*/ 4 "},            // a closing mark alone is text
-      {"4 /* open\r\n", "4 "},         // an unclosed comment takes the rest of the line
-      {"//* x */3", "/3"},
-      {"1/*a*/2/*b*/3\n", "123\n"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    char line[kTableLineSize];
-    std::strcpy(line, c.line);
-    strip_comments(line);
-    EXPECT_STREQ(line, c.stripped) << c.line;
-  }
-}
-
-TEST(CutAtLineEndTest, EndsTheTextAtItsFirstCrOrLf) {
-  const struct {
-    const char* text;
-    const char* cut;
-  } cases[] = {
-      {"12\n", "12"}, {"12\r\n", "12"}, {"5\r6\n", "5"}, {"\n7", ""}, {"12", "12"}, {"", ""},
-  };
-  for (const auto& c : cases) {
-    char text[kTableLineSize];
-    std::strcpy(text, c.text);
-    cut_at_line_end(text);
-    EXPECT_STREQ(text, c.cut) << c.text;
-  }
-}
-
-// One physical line followed by value lines of 99: read_table_line gives the cleaned line
-// (or, when the line cleans to nothing, the next one), and a load stores its value in the
-// first entry.
-TEST_F(TableTextTest, LinesAreCleanedAndConvertedAsTheLoaderSeesThem) {
+// Every line of a table text as the loader judges it, whatever its length.
+TEST(TableLineScanTest, JudgesTheTextLeftOnceCommentsAndTheLineEndAreGone) {
   const std::string sjis_comment = "/*" + to_sjis("残響モード表／ソ") + "*/ 3 ";
   const struct {
-    std::string line;
-    std::string cleaned;  // "99" when the line is skipped
-    int value;            // the byte stored in reverb_map[0]
+    std::string line;  // without its LF
+    TableLineKind kind;
+    int number;
   } cases[] = {
-      {"/*Rythm_set[3]->*/ 67 ", "67", 67},
-      {"5 /* five */", "5", 5},
-      {"/* x */ 5 /* y */", "5", 5},
-      {"/*a*//*b*/", "99", 99},
-      {"  /* note */  ", "99", 99},
-      {"", "99", 99},
-      {"   ", "99", 99},
-      {"/*/ 5", "5", 5},
-      {"/ * x * / 5", "/*x*/5", 0},
-      {"1 2 7", "127", 127},
-      {"\t\t", "\t\t", 0},  // tabs survive the cleaning: a value line without a number
-      {"\t 42", "\t42", 42},
-      {"4\t5", "4\t5", 4},
-      {"+7", "+7", 7},
-      {"- 12", "-12", 244},
-      {"-56", "-56", 200},
-      {"300", "300", 44},
-      {"256", "256", 0},
-      {"--5", "--5", 0},
-      {"+-5", "+-5", 0},
-      {"-", "-", 0},
-      {"12abc", "12abc", 12},
-      {"abc", "abc", 0},
-      // 10^8 is a multiple of 256: only the last eight digits decide the byte.
-      {"1234567890123456789012345678901234567890", "1234567890123456789012345678901234567890",
-       34567890 % 256},
-      {"-1234567890123456789012345678901234567890", "-1234567890123456789012345678901234567890",
-       256 - 34567890 % 256},
-      {"99999999999999999999", "99999999999999999999", 255},
-      {"5 /* never closed", "5", 5},
-      {"/* never closed 5", "99", 99},
-      {"7\r", "7", 7},   // a CR LF line end: text mode gives "7\n"
-      {"5\r6", "5", 5},  // a lone CR ends the line's text
-      {sjis_comment, "3", 3},
+      // Comments, wherever they stand; the closing mark may share the opening asterisk.
+      {"/*Rythm_set[3]->*/ 67 ", TABLE_LINE_NUMBER, 67},
+      {"5 /* five */", TABLE_LINE_NUMBER, 5},
+      {"/* x */ 5 /* y */", TABLE_LINE_NUMBER, 5},
+      {"/*/ 5", TABLE_LINE_NUMBER, 5},
+      {"/**/9", TABLE_LINE_NUMBER, 9},
+      {"/*a*//*b*/7", TABLE_LINE_NUMBER, 7},
+      {"1/*a*/2/*b*/3", TABLE_LINE_NUMBER, 123},  // a comment is deleted, not a blank
+      {"5 /* never closed", TABLE_LINE_NUMBER, 5},
+      {"/*a\r*/4", TABLE_LINE_NUMBER, 4},  // a CR inside a comment ends nothing
+      {sjis_comment, TABLE_LINE_NUMBER, 3},
+      // Lines that hold no value line: skipped.
+      {"", TABLE_LINE_EMPTY, 0},
+      {"   ", TABLE_LINE_EMPTY, 0},
+      {"\t\t", TABLE_LINE_EMPTY, 0},
+      {" \t /* note */ \t", TABLE_LINE_EMPTY, 0},
+      {"/*a*//*b*/", TABLE_LINE_EMPTY, 0},
+      {"/* never closed 5", TABLE_LINE_EMPTY, 0},
+      {"\r5", TABLE_LINE_EMPTY, 0},
+      // One number with blanks and tabs around it; a lone CR ends the text.
+      {"\t 42 \t", TABLE_LINE_NUMBER, 42},
+      {"+7", TABLE_LINE_NUMBER, 7},
+      {"-56", TABLE_LINE_NUMBER, -56},
+      {"-0", TABLE_LINE_NUMBER, 0},
+      {"007", TABLE_LINE_NUMBER, 7},
+      {"300", TABLE_LINE_NUMBER, 300},
+      {"7\r", TABLE_LINE_NUMBER, 7},
+      {"5\r6", TABLE_LINE_NUMBER, 5},
+      {"5 \r x", TABLE_LINE_NUMBER, 5},
+      // Digits beyond any range stop counting at the limit.
+      {"1234567890123456789012345678901234567890", TABLE_LINE_NUMBER, kTableNumberLimit},
+      {"-99999999999999999999", TABLE_LINE_NUMBER, -kTableNumberLimit},
+      // Anything else is a value line without a value.
+      {"1 2 7", TABLE_LINE_BAD, 0},
+      {"3 4", TABLE_LINE_BAD, 0},
+      {"4\t5", TABLE_LINE_BAD, 0},
+      {"- 12", TABLE_LINE_BAD, 0},
+      {"3/**/ 4", TABLE_LINE_BAD, 0},
+      {"--5", TABLE_LINE_BAD, 0},
+      {"+-5", TABLE_LINE_BAD, 0},
+      {"-", TABLE_LINE_BAD, 0},
+      {"12abc", TABLE_LINE_BAD, 0},
+      {"abc", TABLE_LINE_BAD, 0},
+      {"0x10", TABLE_LINE_BAD, 0},
+      {"/ * x * / 5", TABLE_LINE_BAD, 0},  // no mark with a blank inside
+      {"*/ 4", TABLE_LINE_BAD, 0},         // a closing mark alone is text
+      {"//* x */3", TABLE_LINE_BAD, 0},    // "/3"
+      {"5/", TABLE_LINE_BAD, 0},
+      {std::string("\0"
+                   "5",
+                   2),
+       TABLE_LINE_BAD, 0},  // a NUL is a byte like any other
+      {std::string("5\0", 2), TABLE_LINE_BAD, 0},
+      {std::string("/*\0*/5", 6), TABLE_LINE_NUMBER, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string text = c.line + "\n" + value_lines(kTableValueLines, "99");
-    write_file(kTableFile, text);
-    {
-      HostStreamPtr file = host_stream_open(kTableFile, "rt");
-      ASSERT_TRUE(file);
-      char line[kTableLineSize];
-      EXPECT_EQ(read_table_line(kTableFile, file.get(), line), 0);
-      EXPECT_EQ(std::string(line), c.cleaned);
-      host_stream_close(file);
-    }
-    conversion_tables = builtin_conversion_tables;
-    EXPECT_EQ(load_tables(kTableFile), 0);
-    EXPECT_EQ(conversion_tables.reverb_map[0], c.value);
-    EXPECT_EQ(conversion_tables.pcm_map[kPcmMapLoaded - 1], 99);
+    int number = -1;
+    EXPECT_EQ(scan_table_line(c.line.data(), c.line.size(), &number), c.kind);
+    EXPECT_EQ(number, c.number);
   }
-  EXPECT_EQ(error_count, 0);
-  EXPECT_EQ(out, "");
 }
 
-// 253 blanks and "12" fill the first 255 bytes; "3" begins the second piece. Read whole,
-// the line would give 123.
-TEST_F(TableTextTest, LongLineIsTakenAsPiecesOf255Bytes) {
-  const std::string long_line = std::string(253, ' ') + "12" + "3" + std::string(44, ' ');
-  ASSERT_EQ(long_line.size(), 300u);
-  write_file(kTableFile, long_line + "\n" + value_lines(kTableValueLines, "9"));
-  {
-    HostStreamPtr file = host_stream_open(kTableFile, "rt");
-    ASSERT_TRUE(file);
-    char line[kTableLineSize];
-    ASSERT_EQ(read_table_line(kTableFile, file.get(), line), 0);
-    EXPECT_STREQ(line, "12");
-    ASSERT_EQ(read_table_line(kTableFile, file.get(), line), 0);
-    EXPECT_STREQ(line, "3");
-    host_stream_close(file);
+// One value line for the first entry of a block, then bare lines of 9: the byte stored, or
+// a report that names the file and the line.
+TEST_F(TableTextTest, EachEntryTakesTheNumbersOfItsRangeOnly) {
+  constexpr int kReverb = 0;
+  constexpr int kTimbreNumber = 4 + 128;
+  constexpr int kKeyShift = kTimbreNumber + 1;
+  constexpr int kPcm = kFirstPcmLine;
+  const struct {
+    int entry;  // in the order of the value lines
+    const char* value;
+    int stored;  // -1: reported
+  } cases[] = {
+      {kReverb, "0", 0},           {kReverb, "255", 255},        {kReverb, "256", -1},
+      {kReverb, "-1", -1},         {kReverb, "300", -1},         {kPcm, "255", 255},
+      {kPcm, "-12", -1},           {kTimbreNumber, "-128", 128}, {kTimbreNumber, "-129", -1},
+      {kTimbreNumber, "200", 200}, {kTimbreNumber, "256", -1},   {kKeyShift, "-12", 244},
+      {kKeyShift, "244", 244},     {kKeyShift, "255", 255},      {kKeyShift, "3 4", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entry) + ": " + c.value);
+    error_count = 0;
+    out.clear();
+    std::string text = "/* edited */\n\n" + value_lines(c.entry, "9") + c.value + "\n" +
+                       value_lines(kTableValueLines - c.entry - 1, "9");
+    write_file(kTableFile, text);
+    ConversionTables loaded = builtin_conversion_tables;
+    const bool complete = read_tables(kTableFile, &loaded);
+    std::vector<std::uint8_t> entries = loadable_entries(loaded);
+    if (c.stored >= 0) {
+      EXPECT_TRUE(complete);
+      EXPECT_EQ(entries[c.entry], c.stored);
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_FALSE(complete);
+      EXPECT_EQ(entries[c.entry], loadable_entries(builtin_conversion_tables)[c.entry]);
+      // The two lines before the values count.
+      EXPECT_EQ(out, message(DIAG_BAD_TABLE_VALUE,
+                             std::string(kTableFile) + ":" + std::to_string(c.entry + 3)));
+    }
+    // The entries after it are loaded all the same.
+    EXPECT_EQ(entries[kTableValueLines - 1], 9);
   }
-  EXPECT_EQ(load_tables(kTableFile), 0);
-  EXPECT_EQ(conversion_tables.reverb_map[0], 12);
-  EXPECT_EQ(conversion_tables.reverb_map[1], 3);
-  EXPECT_EQ(conversion_tables.reverb_map[2], 9);
-  EXPECT_EQ(error_count, 0);
+}
+
+// A line is one line however long, and a NUL byte at its start is a byte of the line: before,
+// a long line was read in pieces of 255 bytes and a line beginning with a NUL was dropped,
+// every later value moving one place.
+TEST_F(TableTextTest, LongLinesAndNulBytesKeepEveryValueInItsPlace) {
+  const std::string long_value = std::string(253, ' ') + "123" + std::string(44, ' ');
+  const std::string long_comment = "/*" + std::string(600, 'x') + "*/ 45";
+  write_file(kTableFile,
+             long_value + "\n" + long_comment + "\n" + value_lines(kTableValueLines - 2, "9"));
+  ConversionTables loaded = builtin_conversion_tables;
+  EXPECT_TRUE(read_tables(kTableFile, &loaded));
+  EXPECT_EQ(loaded.reverb_map[0], 123);
+  EXPECT_EQ(loaded.reverb_map[1], 45);
+  EXPECT_EQ(loaded.reverb_map[2], 9);
+  EXPECT_EQ(out, "");
+
+  write_file(kTableFile, "1\n" +
+                             std::string("\0"
+                                         "2\n",
+                                         3) +
+                             value_lines(kTableValueLines - 2, "3"));
+  EXPECT_FALSE(read_tables(kTableFile, &loaded));
+  EXPECT_EQ(out, message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":2"));
+  EXPECT_EQ(loaded.pcm_map[kPcmMapLoaded - 1], 3);
+  EXPECT_EQ(error_count, 1);
+}
+
+// Lines are counted as an editor counts them: CR LF is one line end, every line counts
+// (comments and empty ones too), and a byte-order mark starts the first line.
+TEST_F(TableTextTest, ReportsNameEveryBadLineByItsNumber) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "1\r\n\r\n/* a */\r\nx\r\n" +
+      value_lines(kTableValueLines - 3, "2") + "1 2 7\r\n" + "junk\n";
+  write_file(kTableFile, text);
+  ConversionTables loaded = builtin_conversion_tables;
+  EXPECT_FALSE(read_tables(kTableFile, &loaded));
+  const int last = 4 + kTableValueLines - 3 + 1;
+  EXPECT_EQ(
+      out, message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":4") +
+               message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":" + std::to_string(last)));
+  EXPECT_EQ(loaded.reverb_map[0], 1);
+  EXPECT_EQ(error_count, 2);
 }
 
 TEST_F(TableTextTest, PrintsTheBuiltInTablesLineByLine) {
@@ -292,10 +332,11 @@ TEST_F(TableTextTest, BareValueLinesFillTheEntriesInOrder) {
   EXPECT_EQ(out, "");
 }
 
-// A byte prints as a signed number in the timbre block and as 0 to 255 elsewhere.
+// A byte prints as a signed number in the timbre block and as 0 to 255 elsewhere; either
+// form of a timbre block byte loads as that byte.
 TEST_F(TableTextTest, LoadedBytesPrintSignedOnlyInTheTimbreBlock) {
-  std::string text = "-12\n" + value_lines(4 - 1 + 128, "0");
-  text += "200\n-12\n-56\n300\n";
+  std::string text = "244\n" + value_lines(4 - 1 + 128, "0");
+  text += "200\n-12\n-56\n44\n";
   text += value_lines(kTableValueLines - 4 - 128 - 4, "0");
   load(text);
   EXPECT_EQ(conversion_tables.reverb_map[0], 244);
@@ -303,18 +344,25 @@ TEST_F(TableTextTest, LoadedBytesPrintSignedOnlyInTheTimbreBlock) {
   EXPECT_EQ(conversion_tables.timbre_map[0].key_shift, -12);
   EXPECT_EQ(conversion_tables.timbre_map[1].number, 200);
   EXPECT_EQ(conversion_tables.timbre_map[1].key_shift, 44);
-  const std::vector<std::string> lines = split_lines(printed());
+  const std::string printed_text = printed();
+  const std::vector<std::string> lines = split_lines(printed_text);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kPrintedLines));
   EXPECT_EQ(lines[0], "/*Reverb_mode[0]->*/ 244 ");
   EXPECT_EQ(lines[kFirstTimbreLine], "/*AcouPiano1[0]->*/ -56 ");
   EXPECT_EQ(lines[kFirstTimbreLine + 1], "/*Key_shift[0]->*/ -12 ");
   EXPECT_EQ(lines[kFirstTimbreLine + 2], "/*AcouPiano2[1]->*/ -56 ");
   EXPECT_EQ(lines[kFirstTimbreLine + 3], "/*Key_shift[1]->*/ 44 ");
+  // And the printed form loads back as the same bytes.
+  const ConversionTables before = conversion_tables;
+  fill_loadable_entries(0x5a);
+  load(printed_text);
+  EXPECT_TRUE(same_tables(conversion_tables, before));
   EXPECT_EQ(error_count, 0);
 }
 
-// Every entry without a value line is reported once and keeps the value it had.
-TEST_F(TableTextTest, ShortFileReportsEachMissingValueAndKeepsIt) {
+// A file that ends before its last value line is reported once, however many values it
+// lacks; the entries it has lines for are read, the others keep their values.
+TEST_F(TableTextTest, ShortFileIsReportedOnce) {
   const struct {
     const char* what;
     std::string text;
@@ -323,32 +371,20 @@ TEST_F(TableTextTest, ShortFileReportsEachMissingValueAndKeepsIt) {
       {"ten values and comments", value_lines(10, "7") + "/* the end */\n\n", 10},
       {"ends at a Ctrl-Z", "7\n\x1a" + value_lines(kTableValueLines, "8"), 1},
       {"empty", "", 0},
+      {"a byte-order mark only", "\xEF\xBB\xBF", 0},
       {"one value short", value_lines(kTableValueLines - 1, "7"), kTableValueLines - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    conversion_tables = builtin_conversion_tables;
     fill_loadable_entries(0xee);
     error_count = 0;
     out.clear();
-    load(c.text);
-    const int missing = kTableValueLines - c.values;
-    EXPECT_EQ(error_count, missing);
-    std::string expected;
-    for (int report = 0; report < missing; ++report)
-      expected += message(DIAG_SHORT_FILE, kTableFile);
-    EXPECT_EQ(out, expected);
+    write_file(kTableFile, c.text);
+    EXPECT_FALSE(read_tables(kTableFile, &conversion_tables));
+    EXPECT_EQ(error_count, 1);
+    EXPECT_EQ(out, message(DIAG_SHORT_FILE, kTableFile));
     // Entry k of the load order holds 7 when the file had a line for it, else 0xee.
-    std::vector<std::uint8_t> loaded;
-    for (std::uint8_t entry : conversion_tables.reverb_map) loaded.push_back(entry);
-    for (std::uint8_t entry : conversion_tables.rhythm_map) loaded.push_back(entry);
-    for (const TimbreMapEntry& entry : conversion_tables.timbre_map) {
-      loaded.push_back(entry.number);
-      loaded.push_back(static_cast<std::uint8_t>(entry.key_shift));
-    }
-    for (std::size_t index = 0; index < kPcmMapLoaded; ++index) {
-      loaded.push_back(conversion_tables.pcm_map[index]);
-    }
+    const std::vector<std::uint8_t> loaded = loadable_entries(conversion_tables);
     ASSERT_EQ(loaded.size(), static_cast<std::size_t>(kTableValueLines));
     for (int index = 0; index < kTableValueLines; ++index) {
       EXPECT_EQ(loaded[index], index < c.values ? 7 : 0xee) << index;
@@ -378,6 +414,23 @@ TEST_F(TableTextDeathTest, MissingFileIsReportedAndEndsTheRunWithTheErrorCount) 
         dup2(STDERR_FILENO, STDOUT_FILENO);
         error_count = 2;
         load_tables("NOSUCH.CNF");
+        host_console_printf(HOST_STDOUT, "returned\n");
+      },
+      ::testing::ExitedWithCode(3), pattern);
+}
+
+// A load that reported anything ends the run after the whole file has been read, with the
+// error count as status; a load without a report returns with the tables loaded.
+TEST_F(TableTextDeathTest, LoadThatReportedEndsTheRunWithTheErrorCount) {
+  write_file(kTableFile, "1\n-1\n" + value_lines(kTableValueLines - 3, "2"));
+  // The bad line's report; the status counts the short file's too.
+  const std::string pattern = "\\[TABLE\\.CNF:2\\]";
+  EXPECT_EXIT(
+      {
+        host_console_capture(nullptr, nullptr);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        error_count = 1;
+        load_tables(kTableFile);
         host_console_printf(HOST_STDOUT, "returned\n");
       },
       ::testing::ExitedWithCode(3), pattern);
