@@ -220,14 +220,15 @@ TEST_F(OptionsTest, TableFileMayBeTheNextArgument) {
   expect_files(converted);
   ASSERT_TRUE(remove_file("SONG.RCP") && remove_file("SONG.110"));
 
-  // Without a song the file is loaded, then the usage shown, as for -cSHORT.TXT: the short
-  // file is told before it. A missing file ends the run before any song.
+  // Without a song the file is loaded as for -cSHORT.TXT: the short file is told and ends
+  // the run. A missing file ends the run before any song.
   const std::string short_load = message(DIAG_SHORT_FILE, "SHORT.TXT");
   for (const char* option : {"-c", "-pc"}) {
     SCOPED_TRACE(option);
     const RunResult joined = run_kavo_binary({option + std::string("SHORT.TXT")});
     ASSERT_EQ(joined.out.compare(0, short_load.size(), short_load), 0) << joined.out;
-    expect_run(run_kavo_binary({option, "SHORT.TXT"}), joined.out, joined.err, 0);
+    EXPECT_EQ(joined.status, 1);
+    expect_run(run_kavo_binary({option, "SHORT.TXT"}), joined.out, joined.err, joined.status);
     expect_run(run_kavo_binary({option, "NOPE.TXT", "in/song"}),
                message(DIAG_NOT_FOUND, "NOPE.TXT"), banner() + error_escapes(), 1);
   }
