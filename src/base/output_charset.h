@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/locale_choice.h"
+#include "host/host.h"
 #include "util/path.h"
 
 enum OutputCharset {
@@ -21,10 +22,12 @@ extern TextLanguage output_language;
 extern bool colors_enabled;
 
 // A text of the program's own in both languages: the Japanese in Shift-JIS, the English in
-// ASCII.
+// ASCII, and the Japanese in UTF-8, made by the build: writing a text of the program's own
+// takes no memory and no converter, so a run that has run out of memory can still say so.
 struct OwnText {
   const char* japanese;
   const char* english;
+  const char* japanese_utf8;
 };
 
 // Settles charset, language and colours from the values of KAVO_CHARSET and NO_COLOR (null
@@ -41,6 +44,11 @@ void song_text(const char* text, char* out);
 // A name, path or other text that the program did not write, as it is shown: its bytes as
 // they are, each control character as "?".
 std::string shown_name(const char* name);
+// The same into shown (size bytes) without taking memory; false, and shown left cut, when
+// the shown name does not fit.
+bool shown_name_into(const char* name, char* shown, std::size_t size);
+// Writes name to console as it is shown, in pieces, without taking memory.
+void write_shown_name(HostConsole console, const char* name);
 // Bytes that text takes beyond its columns on the console (0 in Shift-JIS, where widths
 // are counted in bytes); added to a field width so that the field lines up.
 int extra_bytes(const char* text);

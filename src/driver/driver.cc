@@ -1,5 +1,6 @@
 // The run of KAVO from start to exit: banner, options, search, the per-file loop, status.
 #include <cstring>
+#include <new>
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
@@ -36,6 +37,8 @@ int print_usage() {
   }
   host_exit(status);
 }
+
+[[noreturn]] void give_up();
 
 [[noreturn]] void finish_with_usage() {
   finish(print_usage());
@@ -103,6 +106,8 @@ void process_file_name(const char* file_name, RunMode mode) {
   int count = search(pattern, folder, searchable, &found_files);
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
   for (FoundFilePtr& found : found_files) {
+    // A reserve spent on a failure that a song met is taken again for the next one.
+    host_hold_reserve();
     char path[kNameSize];
     if (found_path(directory, *found, path)) {
       operation(path, folder, *found);
@@ -138,6 +143,7 @@ bool is_set(const char* value) {
     locale.lang = host_default_locale();
   }
   choose_output(host_environment("KAVO_CHARSET"), host_environment("NO_COLOR"), locale);
+  if (!host_reserve_stack()) give_up();
   if (version) finish(0);
 
   // A table file that cannot be opened ends the run inside load_tables.
@@ -153,9 +159,10 @@ bool is_set(const char* value) {
   finish(exit_status());
 }
 
-// Ends a run that an exception has cut short (no memory left where no step of the program
-// expected it): what the console holds is written out, and the run is told as failed, like
-// a standard output that could not be written.
+// Ends a run that has run out of memory where no step of the program could meet it: what
+// the console holds is written out, and the run is told as failed, like a standard output
+// that could not be written. Nothing here takes memory: the texts are the program's own,
+// whole in every charset, and the console's buffer is its own.
 [[noreturn]] void give_up() {
   host_console_flush();
   set_color(COLOR_RED);
@@ -165,7 +172,20 @@ bool is_set(const char* value) {
   host_exit(status == 0 ? 1 : status);
 }
 
+// Called when operator new finds no memory. While the reserve is held, it is given back and
+// the failure thrown, to be met where the program expects it (the exception itself needs
+// memory); once it is spent, the run ends at once with its report.
+void no_memory_left() {
+  if (host_release_reserve()) throw std::bad_alloc();
+  give_up();
+}
+
 }  // namespace
+
+void prepare_run() {
+  std::set_new_handler(no_memory_left);
+  host_hold_reserve();
+}
 
 void run_kavo(int argc, char** argv) {
   // No exception leaves the program: an abort would lose the console's text and every

@@ -31,6 +31,12 @@ constexpr std::size_t kHostPathSize = kNameSize;
 // has touched anything.
 void host_start();
 
+// Grows the stack to the program's need now, while the address space has room for it: under
+// a limit of the address space (ulimit -v) a stack that grows later finds none, and the
+// process would die of a signal where a heap that runs out is a report. False when there is
+// no room now.
+bool host_reserve_stack();
+
 // ---- Console ----
 
 enum HostConsole { HOST_STDOUT, HOST_STDERR };
@@ -156,6 +162,11 @@ void* host_allocate(std::size_t size);
 void host_release(void* block);
 // Size of the largest block that host_allocate can still give, at most limit.
 std::size_t host_largest_free_block(std::size_t limit);
+// A block held back for the moment the heap runs out, when it is given back so that the
+// program has memory to meet the failure with. host_hold_reserve takes it when it is not
+// held (false when it cannot); host_release_reserve gives it back (false when none was held).
+bool host_hold_reserve();
+bool host_release_reserve();
 
 struct HostBlockReleaser {
   void operator()(void* block) const { host_release(block); }
