@@ -312,7 +312,7 @@ TEST(InputKindsTest, ControlFilesAreRegularTableTextsMayBePipes) {
   run = run_patiently({"-c/dev/zero", "nothing"});
   expect_run(run, message(DIAG_NOT_FOUND, "/dev/zero"), banner() + error_escapes(), 1);
   const std::string text = builtin_table_text();
-  run = run_patiently({"-pc/dev/stdin", "nothing"}, [text] {
+  run = run_patiently({"-pc/dev/stdin", "nothing*"}, [text] {
     int ends[2];
     if (pipe(ends) != 0) _exit(126);
     // The text fits a pipe's buffer, so it is written whole before the reader starts.
@@ -321,7 +321,7 @@ TEST(InputKindsTest, ControlFilesAreRegularTableTextsMayBePipes) {
     dup2(ends[0], 0);
     close(ends[0]);
   });
-  expect_run(run, text + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  expect_run(run, text + search_line("NOTHING*.RCP", 0) + finished(), banner(), 0);
 }
 
 // ---- Long paths ----

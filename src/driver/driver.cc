@@ -12,6 +12,7 @@
 #include "sequence/sequence_conversion.h"
 #include "sequence/sequence_listing.h"
 #include "tables/table_text.h"
+#include "util/ascii.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -49,14 +50,19 @@ bool found_path(const char* directory, const FoundFile& found, char* path) {
   return format_text(path, kNameSize, "%s%s", directory, found.name);
 }
 
-// Searches for the pattern. A pattern too long for its buffer cannot be searched, which is
-// reported (with as much of it as its buffer holds) rather than taken for no match.
-int search(const char* pattern, const char* folder, bool searchable, FoundFileList* found_files) {
-  if (!searchable) {
-    report(pattern, DIAG_NOT_FOUND);
-    return 0;
-  }
-  return find_files(pattern, kSearchOrdinaryFiles, found_files, folder);
+// Whether a file name is a pattern: it holds a wildcard.
+bool has_wildcards(const char* file_name) {
+  return std::strpbrk(file_name, "*?") != nullptr;
+}
+
+// Whether the last component of a name ends in ".RCP", in any case.
+bool ends_in_sequence_extension(const char* name) {
+  constexpr char kExtension[] = ".RCP";
+  constexpr std::size_t kLength = sizeof kExtension - 1;
+  char component[kNameSize];
+  last_component(name, component);
+  const std::size_t length = std::strlen(component);
+  return length >= kLength && ascii_compare_folded(component + length - kLength, kExtension) == 0;
 }
 
 // Makes the pattern and its directory part, and the folder of the pattern as the user spelled
@@ -88,8 +94,23 @@ void list_found(const char* path, const char* folder, const FoundFile& found) {
   list_sequence_in(folder, found.name, path, found.size);
 }
 
+void process_file_name(const char* file_name, RunMode mode);
+
+// A folder named as it stands: its songs, as FOLDER/* finds them.
+void process_folder(const char* folder_name, RunMode mode) {
+  char every_song[kNameSize + 2];
+  const std::size_t length = std::strlen(folder_name);
+  const char last = folder_name[length - 1];
+  const bool ends_in_separator = last == '/' || last == '\\' || last == ':';
+  format_text(every_song, sizeof every_song, "%s%s*", folder_name, ends_in_separator ? "" : "/");
+  process_file_name(every_song, mode);
+}
+
 // Searches for the sequences that file_name matches and converts or lists each in turn;
-// conversion shows the search and its count.
+// conversion shows the search and its count. A name without wildcards that finds nothing,
+// a pattern whose folder does not exist and a search cut short are reported with the
+// pattern. A name that finds no song but, as a shell hands it over, names a folder stands
+// for the songs in it; one that names another file (not a sequence) is passed over.
 void process_file_name(const char* file_name, RunMode mode) {
   const bool converting = mode == RUN_CONVERT;
   const FileOperation operation = converting ? convert_found : list_found;
@@ -97,13 +118,38 @@ void process_file_name(const char* file_name, RunMode mode) {
   char directory[kNameSize];
   char folder[kNameSize];
   bool searchable = prepare_search(file_name, pattern, directory, folder);
-  if (converting) {
-    host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
-  }
   // The folder of the pattern and the current one are found once for the whole batch.
   if (searchable) host_begin_batch(folder);
   FoundFileList found_files;
-  int count = search(pattern, folder, searchable, &found_files);
+  SearchEnd end = SEARCH_WHOLE;
+  // A pattern too long for its buffer cannot be searched, which is reported (with as much
+  // of it as its buffer holds) rather than taken for no match.
+  int count = 0;
+  if (searchable) count = find_files(pattern, kSearchOrdinaryFiles, &found_files, folder, &end);
+  const bool wildcards = has_wildcards(file_name);
+  if (searchable && count == 0 && end == SEARCH_WHOLE && !wildcards) {
+    const HostPathKind kind = host_path_kind(file_name);
+    if (kind == HOST_PATH_FOLDER) {
+      host_end_batch();
+      process_folder(file_name, mode);
+      return;
+    }
+    if (kind == HOST_PATH_FILE && !ends_in_sequence_extension(file_name)) {
+      host_end_batch();
+      // The line stands in place of the search line, which a listing does not show.
+      if (converting) {
+        host_console_printf(HOST_STDOUT, own_text(passed_over_format),
+                            shown_name(file_name).c_str());
+      }
+      return;
+    }
+  }
+  if (converting) {
+    host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
+  }
+  if (!searchable || end != SEARCH_WHOLE || (count == 0 && !wildcards)) {
+    report(pattern, DIAG_NOT_FOUND);
+  }
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
   for (FoundFilePtr& found : found_files) {
     // A reserve spent on a failure that a song met is taken again for the next one.

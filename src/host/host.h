@@ -199,16 +199,28 @@ struct HostFindData {
   std::int64_t size;         // size in bytes
   int error = 0;             // once a call gave false: 0 at the end of the matches, else the
                              // errno that cut the search short
+  // Once host_find_first gave false: whether the folder of the pattern does not exist.
+  bool folder_missing = false;
 };
 
 // Starts a search: the last component of pattern, with "*" and "?", is matched without
 // regard to ASCII case against the regular files of its folder (names beginning with "."
 // excepted), in the byte order of their names. False when nothing matches (a folder that
-// does not exist among the reasons) or when the folder cannot be read (error set).
+// does not exist among the reasons, folder_missing set) or when the folder cannot be read
+// (error set).
 bool host_find_first(const char* pattern, HostFindData* data);
 // Moves to the next match; false when there is none left, or when a matching name cannot
 // be examined (error set). The state is released.
 bool host_find_next(HostFindData* data);
+
+// What a path names, as it stands (no case folded, "\" no separator on POSIX): the name as a
+// shell hands it over.
+enum HostPathKind {
+  HOST_PATH_NOTHING,  // nothing, or nothing that can be examined
+  HOST_PATH_FOLDER,
+  HOST_PATH_FILE,  // anything else that exists
+};
+HostPathKind host_path_kind(const char* path);
 
 // Whether text matches a DOS wildcard pattern ("*" any run, "?" one byte), ASCII case
 // ignored.
