@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "host/host_windows.h"
 
 namespace {
@@ -102,7 +103,14 @@ std::size_t decode_utf8(const unsigned char* text, std::size_t left, unsigned* c
   return length;
 }
 
+// The system always has code page 932; a test may take it away.
+bool no_converter_pretended = false;
+
 }  // namespace
+
+void host_pretend_no_cp932_converter(bool pretend) {
+  no_converter_pretended = pretend;
+}
 
 const char* host_environment(const char* name) {
   // Each value stays where it is until the same variable is read again.
@@ -122,6 +130,10 @@ const char* host_environment(const char* name) {
 
 bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8) {
   utf8->clear();
+  if (no_converter_pretended) {
+    utf8->assign(text, length);
+    return false;
+  }
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t at = 0;
   while (at < length) {
