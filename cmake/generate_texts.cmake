@@ -1,7 +1,9 @@
 # Turns a table of texts (a .def file of src/base, written in UTF-8) into the C++ include
-# file that the program compiles: one line KAVO_TEXT(name, "japanese", "english") for each
-# text, the Japanese with the exact Shift-JIS (code page 932) bytes that the build machine's
-# iconv gives. The compiler
+# file that the program compiles: one line KAVO_TEXT(name, "japanese", "english",
+# "japanese in UTF-8") for each text, the Japanese with the exact Shift-JIS (code page 932)
+# bytes that the build machine's iconv gives, and those bytes converted back to UTF-8 by the
+# same iconv (what a UTF-8 console is sent, made without any memory or converter at run
+# time). The compiler
 # never sees a non-ASCII character, so any compiler and any execution charset (a mingw-w64
 # cross build among them) makes the same bytes.
 #
@@ -85,8 +87,9 @@ function(literal_of hex out_var)
   set(${out_var} "${literal}" PARENT_SCOPE)
 endfunction()
 
-# The Shift-JIS bytes of a text, as hex digits, through iconv.
-function(shift_jis_of text name number out_var)
+# The Shift-JIS bytes of a text, as hex digits, through iconv, and (into utf8_var) those
+# bytes converted back to UTF-8.
+function(shift_jis_of text name number out_var utf8_var)
   set(in_file "${OUTPUT}.in")
   set(out_file "${OUTPUT}.out")
   file(WRITE "${in_file}" "${text}")
@@ -98,8 +101,17 @@ function(shift_jis_of text name number out_var)
                         "(iconv: ${failure})")
   endif()
   file(READ "${out_file}" hex HEX)
+  execute_process(COMMAND "${ICONV}" -f CP932 -t UTF-8 "${out_file}"
+                  OUTPUT_FILE "${in_file}" ERROR_VARIABLE failure RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    string(STRIP "${failure}" failure)
+    message(FATAL_ERROR "${TEXTS}:${number}: the Shift-JIS form of ${name} does not convert "
+                        "back to UTF-8 (iconv: ${failure})")
+  endif()
+  file(READ "${in_file}" utf8 HEX)
   file(REMOVE "${in_file}" "${out_file}")
   set(${out_var} "${hex}" PARENT_SCOPE)
+  set(${utf8_var} "${utf8}" PARENT_SCOPE)
 endfunction()
 
 set(names "")
@@ -183,13 +195,14 @@ endfunction()
 get_filename_component(shown_table "${TEXTS}" NAME)
 set(generated "// Made by the build from ${shown_table} (cmake/generate_texts.cmake): edit that\n")
 string(APPEND generated "// table, not this file. Each text is in Japanese, as its Shift-JIS (code page 932)\n")
-string(APPEND generated "// bytes, and in English, which is ASCII.\n")
+string(APPEND generated "// bytes, and in English, which is ASCII; last the Japanese in UTF-8.\n")
 set(index 0)
 while(index LESS record_count)
   math(EXPR index "${index} + 1")
   set(name "${record_${index}_name}")
-  shift_jis_of("${record_${index}_text}" "${name}" "${record_${index}_line}" hex)
+  shift_jis_of("${record_${index}_text}" "${name}" "${record_${index}_line}" hex utf8_hex)
   literal_of("${hex}" japanese)
+  literal_of("${utf8_hex}" japanese_utf8)
   # An ASCII text is the same in both languages unless an English form is given.
   set(english_line "${record_${index}_english_line}")
   if(english_line STREQUAL "")
@@ -204,10 +217,11 @@ while(index LESS record_count)
     if(NOT ascii)
       message(FATAL_ERROR "${TEXTS}:${english_line}: the English text of ${name} must be ASCII")
     endif()
-    shift_jis_of("${record_${index}_english}" "${name}" "${english_line}" hex)
+    shift_jis_of("${record_${index}_english}" "${name}" "${english_line}" hex unused)
     literal_of("${hex}" english)
   endif()
-  string(APPEND generated "KAVO_TEXT(${name},\n    ${japanese},\n    ${english})\n")
+  string(APPEND generated
+         "KAVO_TEXT(${name},\n    ${japanese},\n    ${english},\n    ${japanese_utf8})\n")
 endwhile()
 
 file(WRITE "${OUTPUT}" "${generated}")

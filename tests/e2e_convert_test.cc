@@ -362,11 +362,40 @@ TEST_F(ConvertTest, FailedUnchangedCopyIsReported) {
              banner() + error_escapes() + error_escapes(), 2);
 }
 
-TEST_F(ConvertTest, PatternMatchingNothing) {
-  RunResult run = run_kavo_binary({"nothing"});
-  expect_run(run, search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
-  run = run_kavo_binary({"no/such/folder/*"});
-  expect_run(run, search_line("NO/SUCH/FOLDER/*.RCP", 0) + finished(), banner(), 0);
+// A name without wildcards that finds no song, and a pattern whose folder does not exist,
+// are errors reported with the pattern, in conversion and in listing; a pattern that finds
+// nothing in a folder that exists is none.
+TEST_F(ConvertTest, NamesThatFindNothing) {
+  make_folder("empty");
+  const std::string error = banner() + error_escapes();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"nothing"}, search_finding_nothing("NOTHING.RCP") + finished(), error, 1},
+      {{"--hlep"}, search_finding_nothing("--HLEP.RCP") + finished(), error, 1},
+      {{"no/such/song"}, search_finding_nothing("NO/SUCH/SONG.RCP") + finished(), error, 1},
+      {{"no/such/folder/*"}, search_finding_nothing("NO/SUCH/FOLDER/*.RCP") + finished(), error, 1},
+      {{"empty/*"}, search_line("EMPTY/*.RCP", 0) + finished(), banner(), 0},
+      {{"nothing?"}, search_line("NOTHING?.RCP", 0) + finished(), banner(), 0},
+      {{"-t", "nothing"}, message(DIAG_NOT_FOUND, "NOTHING.RCP"), error, 1},
+      {{"-t", "no/*"}, message(DIAG_NOT_FOUND, "NO/*.RCP"), error, 1},
+      {{"-t", "empty/*"}, "", banner(), 0},
+      // Each is counted.
+      {{"a", "b*", "no/*"},
+       search_finding_nothing("A.RCP") + search_line("B*.RCP", 0) +
+           search_finding_nothing("NO/*.RCP") + finished(),
+       error + error_escapes(),
+       2},
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    for (const std::string& argument : c.arguments) command += " " + argument;
+    SCOPED_TRACE("kavo" + command);
+    expect_run(run_kavo_binary(c.arguments), c.out, c.err, c.status);
+  }
   expect_files({});
 }
 

@@ -312,7 +312,7 @@ TEST(InputKindsTest, ControlFilesAreRegularTableTextsMayBePipes) {
   run = run_patiently({"-c/dev/zero", "nothing"});
   expect_run(run, message(DIAG_NOT_FOUND, "/dev/zero"), banner() + error_escapes(), 1);
   const std::string text = builtin_table_text();
-  run = run_patiently({"-pc/dev/stdin", "nothing"}, [text] {
+  run = run_patiently({"-pc/dev/stdin", "nothing*"}, [text] {
     int ends[2];
     if (pipe(ends) != 0) _exit(126);
     // The text fits a pipe's buffer, so it is written whole before the reader starts.
@@ -321,7 +321,7 @@ TEST(InputKindsTest, ControlFilesAreRegularTableTextsMayBePipes) {
     dup2(ends[0], 0);
     close(ends[0]);
   });
-  expect_run(run, text + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  expect_run(run, text + search_line("NOTHING*.RCP", 0) + finished(), banner(), 0);
 }
 
 // A table text that is the pipe of the program's own standard output or error would wait
@@ -475,6 +475,89 @@ TEST(LimitsTest, NoMemoryLeftEndsNoRunAbnormally) {
     EXPECT_EQ(run.status, std::min(errors, 255));
   }
   EXPECT_GT(cut_short, 0) << "no limit cut the search short";
+}
+
+// Under every limit of the address space at which kavo starts, from the lowest up to about
+// 9 MB, in both charsets and both languages, a batch of three songs in the current folder
+// ends by itself: either as a whole run, or with the message of a run cut short and a status
+// that is not 0. Nothing aborts, and no song names a .110 that is not whole.
+TEST(LimitsTest, NoMemoryLeftIsToldAtEveryLimit) {
+#ifdef KAVO_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits allow";
+#endif
+  ScopedTempDir dir;
+  const std::vector<std::string> stems = {"A", "B", "C"};
+  Files given;
+  for (std::size_t n = 0; n < stems.size(); ++n) {
+    given[stems[n] + ".RCP"] = song_naming(stems[n] + ".CM6", static_cast<std::uint32_t>(n + 1));
+    given[stems[n] + ".CM6"] = make_control_image(static_cast<std::uint32_t>(n + 1));
+  }
+  const std::string cut_short_japanese = message(DIAG_CANNOT_WRITE, "stdout");
+  const std::string cut_short_english =
+      printed(diagnostic_text(DIAG_CANNOT_WRITE)->english, "stdout");
+  struct Setting {
+    std::vector<std::string> environment;
+    std::string cut_short;  // the message of a run cut short, as the setting writes it
+    std::string finished;
+  };
+  const Setting settings[] = {
+      {{"KAVO_CHARSET=utf-8", "LANG=C"}, to_utf8(cut_short_japanese), to_utf8(finished())},
+      {{"KAVO_CHARSET=sjis", "LANG=C"}, cut_short_japanese, finished()},
+      {{"KAVO_CHARSET=utf-8", "LANG=en_US.UTF-8"}, cut_short_english, finished_text.english},
+      {{"KAVO_CHARSET=sjis", "LANG=en_US.UTF-8"}, cut_short_english, finished_text.english},
+  };
+  constexpr rlim_t kStep = 32 * 1024;
+  constexpr rlim_t kHighest = 9 * 1024 * 1024;
+  auto run_under = [](rlim_t bytes, const std::vector<std::string>& environment) {
+    return run_program(kavo_binary(), {"*"}, environment, [bytes] {
+      struct rlimit limit = {bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.environment[0] + " " + setting.environment[1]);
+    int cut_short = 0;
+    int whole = 0;
+    bool started = false;
+    for (rlim_t bytes = 2 * 1024 * 1024; bytes <= kHighest; bytes += kStep) {
+      SCOPED_TRACE(std::to_string(bytes / 1024) + " KiB");
+      write_all(given);
+      RunResult run = run_under(bytes, setting.environment);
+      // Too little memory to load the program: the loader gives up before kavo starts.
+      if (!started && run.status == 127 && run.out.empty()) continue;
+      started = true;
+      ASSERT_GE(run.status, 0) << "not a normal exit\n" << run.err;
+      ASSERT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+      ASSERT_EQ(run.err.compare(0, banner().size(), banner()), 0) << run.err;
+      const std::string told = std::string("\x1b[31m") + setting.cut_short + "\x1b[m";
+      const bool ended_whole = run.out.size() >= setting.finished.size() &&
+                               run.out.compare(run.out.size() - setting.finished.size(),
+                                               setting.finished.size(), setting.finished) == 0;
+      if (ended_whole) {
+        ++whole;
+        EXPECT_EQ(run.err.find(told), std::string::npos) << run.err;
+      } else {
+        ++cut_short;
+        ASSERT_GE(run.err.size(), told.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - told.size()), told);
+        EXPECT_GT(run.status, 0);
+      }
+      // Each song is its old self, or rewritten to name a .110 that is whole.
+      for (std::size_t n = 0; n < stems.size(); ++n) {
+        const std::string& stem = stems[n];
+        const Bytes song = read_file(stem + ".RCP");
+        if (song == renamed(given[stem + ".RCP"], stem + ".110")) {
+          EXPECT_TRUE(read_file(stem + ".110") == converted_image(given[stem + ".CM6"]))
+              << stem << ".RCP names a .110 that is not whole";
+        } else {
+          EXPECT_TRUE(song == given[stem + ".RCP"]) << stem << ".RCP is neither old nor new";
+        }
+      }
+      for (const auto& entry : snapshot_folder(".")) remove_file(entry.first);
+    }
+    EXPECT_GT(cut_short, 0) << "no limit cut the run short";
+    EXPECT_GT(whole, 0) << "no limit let the run end whole";
+  }
 }
 
 }  // namespace

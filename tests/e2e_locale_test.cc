@@ -205,8 +205,8 @@ TEST_F(LocaleTest, TableFileWithAByteOrderMarkLoadsItsFirstValue) {
   ASSERT_EQ(table.compare(0, first.size(), first), 0);
   table.replace(0, first.size(), "/*Reverb_mode[0]->*/ 3 \n");
   write_file("BOM.TXT", "\xEF\xBB\xBF" + table);
-  expect_run(run_kavo_binary({"-pcBOM.TXT", "nothing"}),
-             table + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  expect_run(run_kavo_binary({"-pcBOM.TXT", "nothing*"}),
+             table + search_line("NOTHING*.RCP", 0) + finished(), banner(), 0);
   // Only at the very start: on a later line the mark is text, and the line no value line.
   write_file("LATE.TXT", "\n\xEF\xBB\xBF" + table);
   expect_run(run_kavo_binary({"-pcLATE.TXT", "nothing"}),

@@ -98,17 +98,61 @@ TEST_F(NamesTest, PatternsAndNamesMixedAreTakenInTheOrderGiven) {
              search_line("OTHER/C.RCP", 1) + file_block("OTHER/C.RCP", "C.D20", "SONG C") +
                  message(DIAG_NOT_MT32_SEQUENCE, "OTHER/C.RCP") + search_line("SUB/*.RCP", 2) +
                  converted("SUB/A.RCP", "A", "SONG A") + converted("SUB/B.RCP", "B", "SONG B") +
-                 search_line("NOTHING.RCP", 0) + search_line("SUB/A.RCP", 1) +
+                 search_finding_nothing("NOTHING.RCP") + search_line("SUB/A.RCP", 1) +
                  converted("SUB/A.RCP", "A", "SONG A") + finished(),
-             banner() + error_escapes(), 1);
+             banner() + error_escapes() + error_escapes(), 2);
   expect_files(all_converted());
 
   run = run_kavo_binary({"-t", "other/c", "nothing", "sub/*"});
   expect_run(run,
              listing_line("OTHER/C.RCP", "SONG C", c_song.size(), "C.D20") +
+                 message(DIAG_NOT_FOUND, "NOTHING.RCP") +
                  listing_line("SUB/A.RCP", "SONG A", a_song.size(), "A.CM6") +
                  listing_line("SUB/B.RCP", "SONG B", b_song.size(), "B.CM6"),
+             banner() + error_escapes(), 1);
+}
+
+// The line of a file named on the command line that is no sequence.
+std::string passed_over(const std::string& name) {
+  return printed(passed_over_format.japanese, name.c_str());
+}
+
+// What a shell hands over: a name that finds no song but names a folder as it stands is the
+// songs of that folder; one that names another file (a control file beside the songs) is
+// passed over with a line of its own, which counts as no error and which a listing leaves
+// out. A name that finds a song as searched is that song, whatever else it names.
+TEST_F(NamesTest, FoldersAndOtherFilesAsAShellHandsThemOver) {
+  const std::string songs_of_sub =
+      converted("SUB/A.RCP", "A", "SONG A") + converted("SUB/B.RCP", "B", "SONG B");
+  const std::string song_of_other =
+      file_block("OTHER/C.RCP", "C.D20", "SONG C") + message(DIAG_NOT_MT32_SEQUENCE, "OTHER/C.RCP");
+  // `kavo sub/* other/*`
+  expect_run(run_kavo_binary({"sub/A.CM6", "sub/A.RCP", "sub/B.CM6", "sub/B.RCP", "other/C.RCP"}),
+             passed_over("sub/A.CM6") + search_line("SUB/A.RCP", 1) +
+                 converted("SUB/A.RCP", "A", "SONG A") + passed_over("sub/B.CM6") +
+                 search_line("SUB/B.RCP", 1) + converted("SUB/B.RCP", "B", "SONG B") +
+                 search_line("OTHER/C.RCP", 1) + song_of_other + finished(),
+             banner() + error_escapes(), 1);
+  expect_files(all_converted());
+  // `kavo sub other/`: each folder as FOLDER/* finds its songs.
+  expect_run(run_kavo_binary({"sub", "other/"}),
+             search_line("SUB/*.RCP", 2) + songs_of_sub + search_line("OTHER/*.RCP", 1) +
+                 song_of_other + finished(),
+             banner() + error_escapes(), 1);
+  expect_files(all_converted());
+  expect_run(run_kavo_binary({"-t", "sub/A.CM6", "sub", "other/"}),
+             listing_line("SUB/A.RCP", "SONG A", a_song.size(), "A.CM6") +
+                 listing_line("SUB/B.RCP", "SONG B", b_song.size(), "B.CM6") +
+                 listing_line("OTHER/C.RCP", "SONG C", c_song.size(), "C.D20"),
              banner(), 0);
+  // A file "sub/a" beside sub/A.RCP: the name finds the song.
+  write_file("sub/a", std::string("not a song"));
+  expect_run(run_kavo_binary({"sub/a"}),
+             search_line("SUB/A.RCP", 1) + converted("SUB/A.RCP", "A", "SONG A") + finished(),
+             banner(), 0);
+  Files files = all_converted();
+  files["sub/a"] = Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'};
+  expect_files(files);
 }
 
 TEST_F(NamesTest, OnlyTheFirstArgumentCanBeAnOption) {
@@ -116,8 +160,8 @@ TEST_F(NamesTest, OnlyTheFirstArgumentCanBeAnOption) {
   RunResult run = run_kavo_binary({"sub/a", "-t", "-p"});
   expect_run(run,
              search_line("SUB/A.RCP", 1) + converted("SUB/A.RCP", "A", "SONG A") +
-                 search_line("-T.RCP", 0) + search_line("-P.RCP", 0) + finished(),
-             banner(), 0);
+                 search_finding_nothing("-T.RCP") + search_finding_nothing("-P.RCP") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
 }
 
 }  // namespace

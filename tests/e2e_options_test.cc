@@ -77,8 +77,8 @@ TEST_F(OptionsTest, LongLinesAndNulBytesInCommentsLoadAsWritten) {
   lines[2] = "/*" + std::string(1, '\0') + "*/" + lines[2];  // reverb 2
   write_file("LONG.TXT", joined(lines));
 
-  expect_run(run_kavo_binary({"-pcLONG.TXT", "nothing"}),
-             printed + search_line("NOTHING.RCP", 0) + finished(), banner(), 0);
+  expect_run(run_kavo_binary({"-pcLONG.TXT", "nothing*"}),
+             printed + search_line("NOTHING*.RCP", 0) + finished(), banner(), 0);
   expect_files({{"LONG.TXT", read_file("LONG.TXT")}});
 }
 
@@ -155,8 +155,9 @@ TEST_F(OptionsTest, TableThatDoesNotLoadAsWrittenConvertsNothing) {
 TEST_F(OptionsTest, PrintThenConvert) {
   RunResult run = run_kavo_binary({"-p", "nothing"});
   expect_run(run,
-             printed_tables(builtin_conversion_tables) + search_line("NOTHING.RCP", 0) + finished(),
-             banner(), 0);
+             printed_tables(builtin_conversion_tables) + search_finding_nothing("NOTHING.RCP") +
+                 finished(),
+             banner() + error_escapes(), 1);
 }
 
 TEST_F(OptionsTest, LoadedTablesAreUsedPrintedAndKeepTheUpperPcmMap) {
@@ -238,15 +239,17 @@ TEST_F(OptionsTest, TableFileMayBeTheNextArgument) {
 TEST_F(OptionsTest, OptionsAreCaseSensitivePrefixesOfTheFirstArgument) {
   // -T is no option but a file name; -pfoo counts as -p.
   RunResult run = run_kavo_binary({"-T"});
-  expect_run(run, search_line("-T.RCP", 0) + finished(), banner(), 0);
+  expect_run(run, search_finding_nothing("-T.RCP") + finished(), banner() + error_escapes(), 1);
   run = run_kavo_binary({"-pfoo", "x"});
-  expect_run(run, printed_tables(builtin_conversion_tables) + search_line("X.RCP", 0) + finished(),
-             banner(), 0);
+  expect_run(
+      run, printed_tables(builtin_conversion_tables) + search_finding_nothing("X.RCP") + finished(),
+      banner() + error_escapes(), 1);
   // Every argument after the option slot is a file name, each searched in turn.
   run = run_kavo_binary({"x", "y", "z"});
-  expect_run(
-      run, search_line("X.RCP", 0) + search_line("Y.RCP", 0) + search_line("Z.RCP", 0) + finished(),
-      banner(), 0);
+  expect_run(run,
+             search_finding_nothing("X.RCP") + search_finding_nothing("Y.RCP") +
+                 search_finding_nothing("Z.RCP") + finished(),
+             banner() + error_escapes() + error_escapes() + error_escapes(), 3);
 }
 
 std::string listing_line(const std::string& path, const std::string& title, long size,
@@ -288,7 +291,7 @@ TEST_F(OptionsTest, ListingPrintsOneLinePerSongAndNothingElse) {
                  listing_line("SONGS/HUGE.RCP", "DEMO SONG", 2147483647, "DEMO.CM6") +
                  message(DIAG_SHORT_FILE, "SONGS/SHORT.RCP"),
              banner() + error_escapes(), 1);
-  EXPECT_EQ(run_kavo_binary({"-t", "nothing"}).out, "");
+  expect_run(run_kavo_binary({"-t", "nothing*"}), "", banner(), 0);
   expect_files({{"songs/DEMO.RCP", demo_song},
                 {"songs/FULL.RCP", header_only},
                 {"songs/SHORT.RCP", too_short},

@@ -8,6 +8,7 @@
 #include <termios.h>
 #endif
 
+#include <cctype>
 #include <functional>
 
 #include "e2e_support.h"
@@ -245,12 +246,12 @@ TEST_F(PlatformTest, HelpAndVersion) {
   expect_run(run_kavo_binary({"--help"}, {kUtf8}), usage_utf8(), banner(), 0);
   expect_run(run_kavo_binary({"--version"}), banner(), "", 0);
   expect_run(run_kavo_binary({"--version", "song"}), banner(), "", 0);
-  // Anything else keeps its meaning: these are file names.
-  for (const char* name : {"-help", "--HELP", "--helpx", "--versions"}) {
-    RunResult run = run_kavo_binary({name});
-    EXPECT_EQ(run.status, 0) << name;
-    EXPECT_EQ(run.err, banner()) << name;
-    EXPECT_NE(run.out.find(".RCP]"), std::string::npos) << name;
+  // Anything else keeps its meaning: these are file names, here of no song.
+  for (const std::string name : {"-help", "--HELP", "--helpx", "--versions"}) {
+    std::string pattern = name + ".RCP";
+    for (char& c : pattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    expect_run(run_kavo_binary({name}), search_finding_nothing(pattern) + finished(),
+               banner() + error_escapes(), 1);
   }
 }
 
@@ -312,7 +313,7 @@ TEST_F(PlatformTest, StandardOutputOnAFullDiskMakesTheStatusOne) {
     if (full < 0 || dup2(full, 1) < 0) _exit(kNoFullDisk);
   };
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"nothing"}, std::vector<std::string>{"--help"}}) {
+       {std::vector<std::string>{"nothing*"}, std::vector<std::string>{"--help"}}) {
     SCOPED_TRACE(arguments[0]);
     RunResult run = run_kavo_binary(arguments, {}, onto_full_disk);
     EXPECT_EQ(run.err, banner() + kRed + message(DIAG_CANNOT_WRITE, "stdout") + kNormal);

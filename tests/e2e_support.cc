@@ -73,6 +73,10 @@ std::string search_line(const std::string& pattern, int count) {
   return searching(pattern) + found_count(count);
 }
 
+std::string search_finding_nothing(const std::string& pattern) {
+  return searching(pattern) + message(DIAG_NOT_FOUND, pattern) + found_count(0);
+}
+
 std::string finished() {
   return finished_text.japanese;
 }

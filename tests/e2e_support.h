@@ -98,6 +98,9 @@ std::string usage();
 std::string searching(const std::string& pattern);
 std::string found_count(int count);
 std::string search_line(const std::string& pattern, int count);
+// The line of a search that finds nothing where something was named (a name without
+// wildcards, or a folder that does not exist): its report comes before the count of 0.
+std::string search_finding_nothing(const std::string& pattern);
 // The line after the last file.
 std::string finished();
 // A name of the file system (UTF-8 in the tests) as kavo shows it on a Shift-JIS console: its

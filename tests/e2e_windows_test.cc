@@ -67,7 +67,8 @@ class WindowsTest : public ::testing::Test {
 };
 
 TEST_F(WindowsTest, ReservedDeviceNamesAreNoSongs) {
-  // Typed on the command line, such a name finds nothing: the device is never read.
+  // Typed on the command line, such a name finds nothing, which is an error: the device is
+  // never read.
   const struct {
     const char* typed;
     const char* pattern;
@@ -79,8 +80,8 @@ TEST_F(WindowsTest, ReservedDeviceNamesAreNoSongs) {
   make_folder("sub");
   for (const auto& name : names) {
     SCOPED_TRACE(name.typed);
-    expect_run(run_kavo_binary({name.typed}), search_line(name.pattern, 0) + finished(), banner(),
-               0);
+    expect_run(run_kavo_binary({name.typed}), search_finding_nothing(name.pattern) + finished(),
+               banner() + error_escapes(), 1);
   }
   expect_files({});
 }
@@ -394,18 +395,18 @@ TEST_F(WindowsTest, SlashQuestionMarkAloneShowsTheUsage) {
 // program's Shift-JIS texts, any other English; a variable still decides where it is set.
 TEST_F(WindowsTest, UserInterfaceLanguageDecidesWithoutALocaleVariable) {
   const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-  RunResult plain = run_kavo_with_system_locale({"nothing"});
-  const std::string english = printed(searching_format.english, "NOTHING.RCP") +
+  RunResult plain = run_kavo_with_system_locale({"nothing*"});
+  const std::string english = printed(searching_format.english, "NOTHING*.RCP") +
                               printed(found_count_format.english, 0) + finished_text.english;
-  EXPECT_EQ(plain.out, japanese ? search_line("NOTHING.RCP", 0) + finished() : english)
+  EXPECT_EQ(plain.out, japanese ? search_line("NOTHING*.RCP", 0) + finished() : english)
       << "UI language " << GetUserDefaultUILanguage();
   EXPECT_EQ(plain.status, 0);
   for (const char* variable : {"LANG=ja_JP", "LC_MESSAGES=C", "LC_ALL=ja_JP.SJIS"}) {
     SCOPED_TRACE(variable);
-    EXPECT_EQ(run_kavo_with_system_locale({"nothing"}, {variable}).out,
-              search_line("NOTHING.RCP", 0) + finished());
+    EXPECT_EQ(run_kavo_with_system_locale({"nothing*"}, {variable}).out,
+              search_line("NOTHING*.RCP", 0) + finished());
   }
-  EXPECT_EQ(run_kavo_with_system_locale({"nothing"}, {"LANG=en_GB"}).out, english);
+  EXPECT_EQ(run_kavo_with_system_locale({"nothing*"}, {"LANG=en_GB"}).out, english);
 }
 
 // The usage, in either language, points to the README.txt that lies beside kavo.exe in the

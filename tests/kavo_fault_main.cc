@@ -86,6 +86,7 @@ void write_calls() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepare_run();
   host_start();
   host_arguments(&argc, &argv);
   // Counting starts here: host_inject_fault resets the count, armed or not.

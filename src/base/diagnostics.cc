@@ -23,7 +23,8 @@ struct DiagnosticText {
 
 // Message formats, made by the build from base/messages.def.
 const DiagnosticText diagnostic_texts[] = {
-#define KAVO_TEXT(code, japanese, english) {code, {japanese, english}},
+#define KAVO_TEXT(code, japanese, english, japanese_utf8) \
+  {code, {japanese, english, japanese_utf8}},
 #include "base/messages.inc"
 #undef KAVO_TEXT
 };
@@ -39,6 +40,26 @@ const char* const color_sequences[] = {
     "\x1b[33m",  // yellow
     "\x1b[m",    // back to the normal attribute
 };
+
+// Prints a message about name without taking memory (a report may tell that none is left):
+// in one piece where the shown name fits a buffer of its own, else in pieces around it.
+void print_message(const char* format, const char* name) {
+  constexpr std::size_t kShownSize = 2 * kNameSize;  // a found path beyond its buffer fits
+  char shown[kShownSize];
+  if (shown_name_into(name, shown, sizeof shown)) {
+    host_console_printf(HOST_STDOUT, format, shown);
+    return;
+  }
+  // Every message takes the name once, as "%s".
+  const char* name_at = std::strstr(format, "%s");
+  if (name_at == nullptr) {
+    host_console_write(HOST_STDOUT, format, std::strlen(format));
+    return;
+  }
+  host_console_write(HOST_STDOUT, format, static_cast<std::size_t>(name_at - format));
+  write_shown_name(HOST_STDOUT, name);
+  host_console_write(HOST_STDOUT, name_at + 2, std::strlen(name_at + 2));
+}
 
 bool is_warning(int code) {
   return code == DIAG_OVERWRITE || code == DIAG_NOT_COPIED;
@@ -85,9 +106,7 @@ int report(const char* name, int code) {
     if (counted) --error_count;
     set_color(COLOR_YELLOW);
   }
-  if (format != nullptr) {
-    host_console_printf(HOST_STDOUT, own_text(*format), shown_name(name).c_str());
-  }
+  if (format != nullptr) print_message(own_text(*format), name);
   set_color(COLOR_NORMAL);
   return error_count;
 }

@@ -38,6 +38,30 @@ TEST_F(DiagnosticsTest, ErrorIsRedMessageThenNormalAndCounts) {
   EXPECT_EQ(error_count, 1);
 }
 
+// A name of any length is shown whole and masked, also where it is too long for the
+// reporter's own buffers and goes out in pieces: a control character at every place, and a
+// C1 control (C2 9B) at each place where a piece could end, is masked all the same.
+TEST_F(DiagnosticsTest, NamesOfAnyLengthAreShownWholeWithoutControls) {
+  choose_output("utf-8", LocaleVariables{nullptr, nullptr, nullptr, nullptr, nullptr});
+  for (std::size_t length : {std::size_t{20}, 2 * kNameSize - 1, 2 * kNameSize, 5 * kNameSize}) {
+    for (std::size_t at = kNameSize - 5; at < kNameSize; ++at) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, C1 at " + std::to_string(at));
+      std::string name(length, 'n');
+      std::string shown = name;
+      name[0] = '\x1b';
+      shown[0] = '?';
+      if (at + 2 < length) {
+        name.replace(at, 2, "\xc2\x9b");
+        shown.replace(at, 2, "?");
+      }
+      console.out.clear();
+      report(name.c_str(), DIAG_NOT_FOUND);
+      EXPECT_EQ(console.out, to_utf8(message(DIAG_NOT_FOUND, shown)));
+    }
+  }
+  choose_output(nullptr, LocaleVariables{nullptr, nullptr, nullptr, nullptr, nullptr});
+}
+
 TEST_F(DiagnosticsTest, WarningsAreYellowAndNotCounted) {
   EXPECT_EQ(report("A.RCP", DIAG_OVERWRITE), 0);
   EXPECT_EQ(report("B.RCP", DIAG_NOT_COPIED), 0);

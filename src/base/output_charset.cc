@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "base/texts.h"
 #include "host/host.h"
@@ -50,17 +49,7 @@ void choose_output(const char* charset, const LocaleVariables& locale) {
 const char* own_text(const OwnText& own) {
   // English texts are ASCII: the same bytes in either charset.
   if (output_language == LANGUAGE_ENGLISH) return own.english;
-  const char* text = own.japanese;
-  if (output_charset == CHARSET_SHIFT_JIS) return text;
-  // The program's texts are few and constant: each is converted once.
-  static std::unordered_map<const char*, std::string> converted;
-  auto found = converted.find(text);
-  if (found == converted.end()) {
-    std::string utf8;
-    host_cp932_to_utf8(text, std::strlen(text), &utf8);
-    found = converted.emplace(text, std::move(utf8)).first;
-  }
-  return found->second.c_str();
+  return output_charset == CHARSET_SHIFT_JIS ? own.japanese : own.japanese_utf8;
 }
 
 void song_text(const char* text, char* out) {
@@ -77,21 +66,57 @@ void song_text(const char* text, char* out) {
   mask_c1_controls(out);
 }
 
-std::string shown_name(const char* name) {
-  // A name is in the system's form; on a Shift-JIS console it is shown in code page 932.
-  std::string shown;
-  if (output_charset == CHARSET_SHIFT_JIS) {
-    host_name_to_cp932(name, &shown);
-  } else {
-    shown = name;
-  }
-  mask_control_bytes(&shown[0]);
+namespace {
+
+// Masks the control characters of a name in place, as it is shown.
+void mask_name(char* name) {
+  mask_control_bytes(name);
   // A name on a UTF-8 console is taken as UTF-8, where C1 controls are commands too.
-  if (output_charset == CHARSET_UTF8) {
-    mask_c1_controls(&shown[0]);
-    shown.resize(std::strlen(shown.c_str()));
-  }
+  if (output_charset == CHARSET_UTF8) mask_c1_controls(name);
+}
+
+}  // namespace
+
+std::string shown_name(const char* name) {
+  std::string shown(std::strlen(name), '\0');
+  shown_name_into(name, &shown[0], shown.size() + 1);
+  shown.resize(std::strlen(shown.c_str()));
   return shown;
+}
+
+bool shown_name_into(const char* name, char* shown, std::size_t size) {
+  // A name is in the system's form; on a Shift-JIS console it is shown in code page 932.
+  const bool fits = output_charset == CHARSET_SHIFT_JIS ? host_name_to_cp932(name, shown, size)
+                                                        : copy_text(shown, size, name);
+  mask_name(shown);
+  return fits;
+}
+
+void write_shown_name(HostConsole console, const char* name) {
+  constexpr unsigned char kC1Lead = 0xC2;      // a C1 control is C2 and one byte more
+  constexpr std::size_t kLongestUtf8Tail = 3;  // continuation bytes of one character
+  constexpr unsigned char kTailMask = 0xC0;    // a continuation byte is 10xxxxxx
+  constexpr unsigned char kTailBits = 0x80;
+  char piece[kNameSize];
+  char shown[kNameSize];
+  std::size_t length = std::strlen(name);
+  while (length > 0) {
+    // Room is kept for the byte after a last C2, so that no C1 control is cut in two; nor
+    // is a character of a name that is converted for the console.
+    std::size_t taken = length < sizeof piece - 2 ? length : sizeof piece - 2;
+    if (taken < length && static_cast<unsigned char>(name[taken - 1]) == kC1Lead) ++taken;
+    for (std::size_t back = 0; back < kLongestUtf8Tail && taken > 1 && taken < length &&
+                               (static_cast<unsigned char>(name[taken]) & kTailMask) == kTailBits;
+         ++back) {
+      --taken;
+    }
+    std::memcpy(piece, name, taken);
+    piece[taken] = '\0';
+    shown_name_into(piece, shown, sizeof shown);
+    host_console_write(console, shown, std::strlen(shown));
+    name += taken;
+    length -= taken;
+  }
 }
 
 int extra_bytes(const char* text) {

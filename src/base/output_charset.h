@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/locale_choice.h"
+#include "host/host.h"
 #include "util/path.h"
 
 enum OutputCharset {
@@ -19,10 +20,12 @@ extern OutputCharset output_charset;
 extern TextLanguage output_language;
 
 // A text of the program's own in both languages: the Japanese in Shift-JIS, the English in
-// ASCII.
+// ASCII, and the Japanese in UTF-8, made by the build: writing a text of the program's own
+// takes no memory and no converter, so a run that has run out of memory can still say so.
 struct OwnText {
   const char* japanese;
   const char* english;
+  const char* japanese_utf8;
 };
 
 // Settles charset and language from the value of KAVO_CHARSET (null when unset) and the
@@ -39,6 +42,11 @@ void song_text(const char* text, char* out);
 // A name, path or other text that the program did not write, as it is shown: its bytes as
 // they are, each control character as "?".
 std::string shown_name(const char* name);
+// The same into shown (size bytes) without taking memory; false, and shown left cut, when
+// the shown name does not fit.
+bool shown_name_into(const char* name, char* shown, std::size_t size);
+// Writes name to console as it is shown, in pieces, without taking memory.
+void write_shown_name(HostConsole console, const char* name);
 // Bytes that text takes beyond its columns on the console (0 in Shift-JIS, where widths
 // are counted in bytes); added to a field width so that the field lines up.
 int extra_bytes(const char* text);

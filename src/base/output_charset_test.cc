@@ -106,4 +106,26 @@ TEST_F(OutputCharsetTest, NamesAreShownInTheOutputCharset) {
   }
 }
 
+// Where the system has no converter for code page 932, a UTF-8 console gets a song's bytes
+// as they are, still without a control character: none of C0, DEL, or what UTF-8 reads as
+// C1 (C2 9B, the one-byte CSI). The program's own texts need no converter.
+TEST_F(OutputCharsetTest, WithoutAConverterSongTextsAreStillMasked) {
+  choose_output("utf-8", kNoLocale);
+  host_pretend_no_cp932_converter(true);
+  std::string unchanged;
+  const bool converted = host_cp932_to_utf8("\x83\x41", 2, &unchanged);
+  char shown[kSongTextSize];
+  song_text(
+      "T\x1b]0;x\x07\x7f\xc2\x9b"
+      "1m\x83\x41\x1f",
+      shown);
+  const std::string finished = own_text(finished_text);
+  host_pretend_no_cp932_converter(false);
+  ASSERT_FALSE(converted);
+  EXPECT_EQ(unchanged, "\x83\x41");
+  EXPECT_EQ(std::string(shown), "T?]0;x???1m\x83\x41?");
+  EXPECT_EQ(finished, to_utf8(finished_text.japanese));
+  EXPECT_EQ(shown_name("A\x1b[2J\xc2\x9b.RCP"), "A?[2J?.RCP");
+}
+
 }  // namespace

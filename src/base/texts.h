@@ -14,6 +14,9 @@ extern const OwnText usage_text;
 extern const OwnText searching_format;
 // Conversion mode, after the search, with the number of files found.
 extern const OwnText found_count_format;
+// Conversion mode, in place of the search line: a name given that is a file but no sequence,
+// with that name.
+extern const OwnText passed_over_format;
 // Conversion mode, after the last file.
 extern const OwnText finished_text;
 // An unknown value of KAVO_CHARSET, told on standard error with that value.

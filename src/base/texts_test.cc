@@ -16,19 +16,22 @@
 
 namespace {
 
-// A text as the program holds it: Japanese in Shift-JIS, English.
+// A text as the program holds it: Japanese in Shift-JIS, English, Japanese in UTF-8.
 struct HeldText {
   std::string japanese;
   std::string english;
+  std::string japanese_utf8;
 };
 // The texts as the program holds them, by the names of their tables.
 const std::map<std::string, HeldText> program_messages = {
-#define KAVO_TEXT(name, japanese, english) {#name, {japanese, english}},
+#define KAVO_TEXT(name, japanese, english, japanese_utf8) \
+  {#name, {japanese, english, japanese_utf8}},
 #include "base/messages.inc"
 #undef KAVO_TEXT
 };
 const std::map<std::string, HeldText> program_console_texts = {
-#define KAVO_TEXT(name, japanese, english) {#name, {japanese, english}},
+#define KAVO_TEXT(name, japanese, english, japanese_utf8) \
+  {#name, {japanese, english, japanese_utf8}},
 #include "base/console_texts.inc"
 #undef KAVO_TEXT
 };
@@ -137,6 +140,8 @@ void expect_table(const std::string& file_name, const std::map<std::string, Held
     const HeldText& program = found->second;
     EXPECT_EQ(to_utf8(program.japanese), text.text);
     EXPECT_EQ(program.japanese, to_sjis(text.text));
+    // What a UTF-8 console gets is what the system's converter makes of the Shift-JIS bytes.
+    EXPECT_EQ(program.japanese_utf8, to_utf8(program.japanese));
     EXPECT_EQ(program.english, text.has_english ? text.english : text.text);
     EXPECT_TRUE(is_ascii(program.english));
     EXPECT_EQ(conversions(program.english), conversions(text.text));

@@ -1,5 +1,6 @@
 // The run of KAVO from start to exit: banner, options, search, the per-file loop, status.
 #include <cstring>
+#include <new>
 
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
@@ -11,6 +12,7 @@
 #include "sequence/sequence_conversion.h"
 #include "sequence/sequence_listing.h"
 #include "tables/table_text.h"
+#include "util/ascii.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -37,6 +39,8 @@ int print_usage() {
   host_exit(status);
 }
 
+[[noreturn]] void give_up();
+
 [[noreturn]] void finish_with_usage() {
   finish(print_usage());
 }
@@ -46,14 +50,19 @@ bool found_path(const char* directory, const FoundFile& found, char* path) {
   return format_text(path, kNameSize, "%s%s", directory, found.name);
 }
 
-// Searches for the pattern. A pattern too long for its buffer cannot be searched, which is
-// reported (with as much of it as its buffer holds) rather than taken for no match.
-int search(const char* pattern, const char* folder, bool searchable, FoundFileList* found_files) {
-  if (!searchable) {
-    report(pattern, DIAG_NOT_FOUND);
-    return 0;
-  }
-  return find_files(pattern, kSearchOrdinaryFiles, found_files, folder);
+// Whether a file name is a pattern: it holds a wildcard.
+bool has_wildcards(const char* file_name) {
+  return std::strpbrk(file_name, "*?") != nullptr;
+}
+
+// Whether the last component of a name ends in ".RCP", in any case.
+bool ends_in_sequence_extension(const char* name) {
+  constexpr char kExtension[] = ".RCP";
+  constexpr std::size_t kLength = sizeof kExtension - 1;
+  char component[kNameSize];
+  last_component(name, component);
+  const std::size_t length = std::strlen(component);
+  return length >= kLength && ascii_compare_folded(component + length - kLength, kExtension) == 0;
 }
 
 // Makes the pattern and its directory part, and the folder of the pattern as the user spelled
@@ -85,8 +94,23 @@ void list_found(const char* path, const char* folder, const FoundFile& found) {
   list_sequence_in(folder, found.name, path, found.size);
 }
 
+void process_file_name(const char* file_name, RunMode mode);
+
+// A folder named as it stands: its songs, as FOLDER/* finds them.
+void process_folder(const char* folder_name, RunMode mode) {
+  char every_song[kNameSize + 2];
+  const std::size_t length = std::strlen(folder_name);
+  const char last = folder_name[length - 1];
+  const bool ends_in_separator = last == '/' || last == '\\' || last == ':';
+  format_text(every_song, sizeof every_song, "%s%s*", folder_name, ends_in_separator ? "" : "/");
+  process_file_name(every_song, mode);
+}
+
 // Searches for the sequences that file_name matches and converts or lists each in turn;
-// conversion shows the search and its count.
+// conversion shows the search and its count. A name without wildcards that finds nothing,
+// a pattern whose folder does not exist and a search cut short are reported with the
+// pattern. A name that finds no song but, as a shell hands it over, names a folder stands
+// for the songs in it; one that names another file (not a sequence) is passed over.
 void process_file_name(const char* file_name, RunMode mode) {
   const bool converting = mode == RUN_CONVERT;
   const FileOperation operation = converting ? convert_found : list_found;
@@ -94,15 +118,42 @@ void process_file_name(const char* file_name, RunMode mode) {
   char directory[kNameSize];
   char folder[kNameSize];
   bool searchable = prepare_search(file_name, pattern, directory, folder);
-  if (converting) {
-    host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
-  }
   // The folder of the pattern and the current one are found once for the whole batch.
   if (searchable) host_begin_batch(folder);
   FoundFileList found_files;
-  int count = search(pattern, folder, searchable, &found_files);
+  SearchEnd end = SEARCH_WHOLE;
+  // A pattern too long for its buffer cannot be searched, which is reported (with as much
+  // of it as its buffer holds) rather than taken for no match.
+  int count = 0;
+  if (searchable) count = find_files(pattern, kSearchOrdinaryFiles, &found_files, folder, &end);
+  const bool wildcards = has_wildcards(file_name);
+  if (searchable && count == 0 && end == SEARCH_WHOLE && !wildcards) {
+    const HostPathKind kind = host_path_kind(file_name);
+    if (kind == HOST_PATH_FOLDER) {
+      host_end_batch();
+      process_folder(file_name, mode);
+      return;
+    }
+    if (kind == HOST_PATH_FILE && !ends_in_sequence_extension(file_name)) {
+      host_end_batch();
+      // The line stands in place of the search line, which a listing does not show.
+      if (converting) {
+        host_console_printf(HOST_STDOUT, own_text(passed_over_format),
+                            shown_name(file_name).c_str());
+      }
+      return;
+    }
+  }
+  if (converting) {
+    host_console_printf(HOST_STDOUT, own_text(searching_format), shown_name(pattern).c_str());
+  }
+  if (!searchable || end != SEARCH_WHOLE || (count == 0 && !wildcards)) {
+    report(pattern, DIAG_NOT_FOUND);
+  }
   if (converting) host_console_printf(HOST_STDOUT, own_text(found_count_format), count);
   for (FoundFilePtr& found : found_files) {
+    // A reserve spent on a failure that a song met is taken again for the next one.
+    host_hold_reserve();
     char path[kNameSize];
     if (found_path(directory, *found, path)) {
       operation(path, folder, *found);
@@ -140,6 +191,7 @@ bool is_set(const char* value) {
   choose_output(host_environment("KAVO_CHARSET"), locale);
   choose_colors(host_environment("KAVO_COLOR"), host_environment("NO_COLOR"),
                 host_console_is_terminal(HOST_STDERR));
+  if (!host_reserve_stack()) give_up();
   if (version) finish(0);
 
   // A table file that cannot be opened or does not load as written ends the run inside
@@ -156,9 +208,10 @@ bool is_set(const char* value) {
   finish(exit_status());
 }
 
-// Ends a run that an exception has cut short (no memory left where no step of the program
-// expected it): what the console holds is written out, and the run is told as failed, like
-// a standard output that could not be written.
+// Ends a run that has run out of memory where no step of the program could meet it: what
+// the console holds is written out, and the run is told as failed, like a standard output
+// that could not be written. Nothing here takes memory: the texts are the program's own,
+// whole in every charset, and the console's buffer is its own.
 [[noreturn]] void give_up() {
   host_console_flush();
   set_color(COLOR_RED);
@@ -168,7 +221,20 @@ bool is_set(const char* value) {
   host_exit(status == 0 ? 1 : status);
 }
 
+// Called when operator new finds no memory. While the reserve is held, it is given back and
+// the failure thrown, to be met where the program expects it (the exception itself needs
+// memory); once it is spent, the run ends at once with its report.
+void no_memory_left() {
+  if (host_release_reserve()) throw std::bad_alloc();
+  give_up();
+}
+
 }  // namespace
+
+void prepare_run() {
+  std::set_new_handler(no_memory_left);
+  host_hold_reserve();
+}
 
 void run_kavo(int argc, char** argv) {
   // No exception leaves the program: an abort would lose the console's text and every

@@ -39,7 +39,8 @@ bool store_found(const HostFindData& data, FoundFileList* list) {
 
 }  // namespace
 
-int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, const char* folder) {
+int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, const char* folder,
+               SearchEnd* end) {
   // The host finds ordinary files only, which is all the program asks for.
   char searched[kNameSize];
   const char* search_pattern = pattern;
@@ -60,7 +61,14 @@ int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, cons
   }
   // A search cut short may have passed over songs: that must not look like a clean batch.
   // What was found is still processed.
-  if (data.error != 0) report(pattern, DIAG_NOT_FOUND);
+  const SearchEnd how = data.error != 0       ? SEARCH_CUT_SHORT
+                        : data.folder_missing ? SEARCH_NO_FOLDER
+                                              : SEARCH_WHOLE;
+  if (end != nullptr) {
+    *end = how;
+  } else if (how == SEARCH_CUT_SHORT) {
+    report(pattern, DIAG_NOT_FOUND);
+  }
   return count;
 }
 

@@ -28,14 +28,22 @@ using FoundFilePtr = std::unique_ptr<FoundFile, FoundFileReleaser>;
 // The list that find_files fills; its owner releases each record when done with it.
 using FoundFileList = std::vector<FoundFilePtr>;
 
+// How a search ended beside its matches.
+enum SearchEnd {
+  SEARCH_WHOLE,      // every match was found
+  SEARCH_CUT_SHORT,  // the system cut the search short
+  SEARCH_NO_FOLDER,  // the folder of the pattern does not exist
+};
+
 // Appends one FoundFile per file matching pattern to list; returns how many it stored
 // (0 when nothing matches, or the pattern's folder does not exist). A search that the system
 // cuts short (a folder that cannot be read, a file that cannot be examined, no memory left
 // for a record) keeps what it has stored and is reported as DIAG_NOT_FOUND with the pattern.
 // folder, when given, is searched in place of the pattern's own directory part: the same
-// folder as the user spelled it, while pattern (upper-cased) is what a report shows.
+// folder as the user spelled it, while pattern (upper-cased) is what a report shows. With
+// end given, nothing is reported: *end tells how the search ended, for the caller to report.
 int find_files(const char* pattern, int attribute, FoundFileList* list,
-               const char* folder = nullptr);
+               const char* folder = nullptr, SearchEnd* end = nullptr);
 
 // Makes the search pattern (kNameSize bytes) from the file-name argument: upper-cased ASCII
 // letters, with ".RCP" added when its last component does not hold it. False when the

@@ -64,6 +64,26 @@ TEST(FindFilesTest, ListsMatchesInByteOrderWithNamesAsOnDisk) {
   EXPECT_TRUE(none.empty());
 }
 
+// A search that finds nothing tells whether its folder exists; a file as the folder is none.
+TEST(FindFilesTest, TellsAFolderThatDoesNotExist) {
+  ScopedTempDir dir;
+  write_file("A.CM6", "x");
+  const struct {
+    const char* pattern;
+    SearchEnd end;
+  } cases[] = {
+      {"NOTHING*.RCP", SEARCH_WHOLE},          {"NOTHING.RCP", SEARCH_WHOLE},
+      {"NO/SUCH/DIR/*.RCP", SEARCH_NO_FOLDER}, {"NO/SONG.RCP", SEARCH_NO_FOLDER},
+      {"A.CM6/*.RCP", SEARCH_NO_FOLDER},
+  };
+  for (const auto& c : cases) {
+    FoundFileList none;
+    SearchEnd end = SEARCH_CUT_SHORT;
+    EXPECT_EQ(find_files(c.pattern, kSearchOrdinaryFiles, &none, nullptr, &end), 0) << c.pattern;
+    EXPECT_EQ(end, c.end) << c.pattern;
+  }
+}
+
 TEST(FindFilesTest, EachRecordHoldsItsWholeNameShortOrLong) {
   ScopedTempDir dir;
   const std::string long_name = std::string(250, 'l') + ".rcp";  // as long as a name may be

@@ -13,6 +13,26 @@ void host_release(void* block) {
   std::free(block);
 }
 
+namespace {
+
+// Enough for an exception and the steps that meet it: a report, the closing of a file.
+constexpr std::size_t kReserveSize = 64 * 1024;
+void* reserve = nullptr;
+
+}  // namespace
+
+bool host_hold_reserve() {
+  if (reserve == nullptr) reserve = host_allocate(kReserveSize);
+  return reserve != nullptr;
+}
+
+bool host_release_reserve() {
+  if (reserve == nullptr) return false;
+  host_release(reserve);
+  reserve = nullptr;
+  return true;
+}
+
 std::size_t host_largest_free_block(std::size_t limit) {
   constexpr std::size_t kSmallestTrial = 1024;  // below this the search gives up
   std::size_t size = limit;

@@ -32,6 +32,8 @@ bool end_search(HostFindData* data, int error) {
 }
 
 bool start_search(const char* pattern, HostFindData* data);
+bool list_matches(const std::string& resolved, const PosixFolderListing& listing,
+                  const std::string& last, HostFindData* data);
 
 // Moves to the next match that is a regular file and fills data; false when none is left.
 bool advance_search(HostFindData* data) {
@@ -69,6 +71,12 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   }
 }
 
+HostPathKind host_path_kind(const char* path) {
+  struct stat status;
+  if (posix_stat(path, &status) != 0) return HOST_PATH_NOTHING;
+  return S_ISDIR(status.st_mode) ? HOST_PATH_FOLDER : HOST_PATH_FILE;
+}
+
 bool host_find_next(HostFindData* data) {
   try {
     return advance_search(data);
@@ -89,15 +97,24 @@ bool start_search(const char* pattern, HostFindData* data) {
   int error = posix_held_folder(folder) >= 0 ? 0 : posix_resolve_path(folder, &resolved);
   if (posix_held_folder(folder) >= 0) resolved = folder;
   // A folder that does not exist holds no match; one that cannot be read is a failure.
-  if (error != 0) return end_search(data, posix_is_missing(error) ? 0 : error);
-  PosixFolderKey key;
-  const PosixFolderListing* listing = posix_folder_listing(resolved, &key, &error);
-  if (listing == nullptr) return end_search(data, posix_is_missing(error) ? 0 : error);
+  data->folder_missing = false;
+  if (error == 0) {
+    PosixFolderKey key;
+    const PosixFolderListing* listing = posix_folder_listing(resolved, &key, &error);
+    if (listing != nullptr) return list_matches(resolved, *listing, last, data);
+  }
+  data->folder_missing = posix_is_missing(error);
+  return end_search(data, data->folder_missing ? 0 : error);
+}
+
+// Starts a search over the listing of its folder.
+bool list_matches(const std::string& resolved, const PosixFolderListing& listing,
+                  const std::string& last, HostFindData* data) {
   data->state.reset(new (std::nothrow) HostSearch);
   HostSearch* search = data->state.get();
   if (search == nullptr) return end_search(data, ENOMEM);
   search->folder = resolved;
-  for (const PosixNameList* names : {&listing->names, &listing->added}) {
+  for (const PosixNameList* names : {&listing.names, &listing.added}) {
     for (const std::string& name : *names) {
       if (name.empty() || name[0] == '.' || name.size() >= kHostPathSize) continue;
       if (host_wildcard_match(last.c_str(), name.c_str())) search->names.push_back(name);

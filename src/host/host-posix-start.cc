@@ -3,9 +3,11 @@
 // the locale is the environment's alone.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "host/host.h"
 
@@ -19,7 +21,31 @@ bool is_open(int fd) {
   return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
+// More than the deepest step of the program takes (about 150 KiB), its largest buffers on
+// the stack.
+constexpr std::size_t kStackReserve = 256 * 1024;
+constexpr std::size_t kPageSize = 4096;
+
+// Touches every page of a stack frame of kStackReserve bytes, so that the stack is grown now;
+// kept apart, so that the frame is gone when it returns.
+__attribute__((noinline)) void grow_stack() {
+  volatile char frame[kStackReserve];
+  for (std::size_t at = 0; at < sizeof frame; at += kPageSize) frame[at] = 0;
+  frame[sizeof frame - 1] = 0;
+}
+
 }  // namespace
+
+// Not behind the fault seam, as host_start: it is no step of the program's work.
+bool host_reserve_stack() {
+  // The room is tried first as a mapping of the same size, which fails cleanly.
+  void* trial =
+      ::mmap(nullptr, kStackReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (trial == MAP_FAILED) return false;
+  ::munmap(trial, kStackReserve);
+  grow_stack();
+  return true;
+}
 
 // Not behind the fault seam: it runs before anything else, and what it does is not a step
 // of the program's work.

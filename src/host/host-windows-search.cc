@@ -107,6 +107,7 @@ bool has_wildcard(const std::string& name) {
 
 bool host_find_first(const char* pattern, HostFindData* data) {
   data->state.reset();
+  data->folder_missing = false;
   std::size_t split = std::strlen(pattern);
   while (split > 0 && !is_separator(pattern[split - 1])) --split;
   const std::string folder(pattern, split);
@@ -122,7 +123,8 @@ bool host_find_first(const char* pattern, HostFindData* data) {
     }
   });
   // A folder that does not exist holds no match; one that cannot be read is a failure.
-  if (error != 0) return end_search(data, error == ENOENT ? 0 : error);
+  data->folder_missing = error == ENOENT;
+  if (error != 0) return end_search(data, data->folder_missing ? 0 : error);
   if (search->matches.empty() && !last.empty() && !has_wildcard(last) &&
       !windows_reserved_name(last.c_str())) {
     // Only a short name can name a file that no long name matched.
@@ -141,4 +143,15 @@ bool host_find_first(const char* pattern, HostFindData* data) {
 
 bool host_find_next(HostFindData* data) {
   return advance_search(data);
+}
+
+HostPathKind host_path_kind(const char* path) {
+  // A device is no file, whatever the system says of its name.
+  if (windows_reserved_name(path)) return HOST_PATH_NOTHING;
+  std::wstring system_path;
+  if (!windows_system_path(path, &system_path)) return HOST_PATH_NOTHING;
+  if (host_fault_point()) return HOST_PATH_NOTHING;
+  const DWORD attributes = ::GetFileAttributesW(system_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return HOST_PATH_NOTHING;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HOST_PATH_FOLDER : HOST_PATH_FILE;
 }

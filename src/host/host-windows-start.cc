@@ -47,6 +47,11 @@ void host_start() {
   }
 }
 
+// The stack's room is reserved when the program is loaded; no limit takes it away.
+bool host_reserve_stack() {
+  return true;
+}
+
 void host_arguments(int* argc, char*** argv) {
   // The words of the command line stay for the whole run, as the C library's argv does.
   static std::vector<std::string> words;

@@ -31,6 +31,12 @@ constexpr std::size_t kHostPathSize = kNameSize;
 // has touched anything.
 void host_start();
 
+// Grows the stack to the program's need now, while the address space has room for it: under
+// a limit of the address space (ulimit -v) a stack that grows later finds none, and the
+// process would die of a signal where a heap that runs out is a report. False when there is
+// no room now.
+bool host_reserve_stack();
+
 // ---- Console ----
 
 enum HostConsole { HOST_STDOUT, HOST_STDERR };
@@ -159,6 +165,11 @@ void* host_allocate(std::size_t size);
 void host_release(void* block);
 // Size of the largest block that host_allocate can still give, at most limit.
 std::size_t host_largest_free_block(std::size_t limit);
+// A block held back for the moment the heap runs out, when it is given back so that the
+// program has memory to meet the failure with. host_hold_reserve takes it when it is not
+// held (false when it cannot); host_release_reserve gives it back (false when none was held).
+bool host_hold_reserve();
+bool host_release_reserve();
 
 struct HostBlockReleaser {
   void operator()(void* block) const { host_release(block); }
@@ -191,16 +202,28 @@ struct HostFindData {
   std::int64_t size;         // size in bytes
   int error = 0;             // once a call gave false: 0 at the end of the matches, else the
                              // errno that cut the search short
+  // Once host_find_first gave false: whether the folder of the pattern does not exist.
+  bool folder_missing = false;
 };
 
 // Starts a search: the last component of pattern, with "*" and "?", is matched without
 // regard to ASCII case against the regular files of its folder (names beginning with "."
 // excepted), in the byte order of their names. False when nothing matches (a folder that
-// does not exist among the reasons) or when the folder cannot be read (error set).
+// does not exist among the reasons, folder_missing set) or when the folder cannot be read
+// (error set).
 bool host_find_first(const char* pattern, HostFindData* data);
 // Moves to the next match; false when there is none left, or when a matching name cannot
 // be examined (error set). The state is released.
 bool host_find_next(HostFindData* data);
+
+// What a path names, as it stands (no case folded, "\" no separator on POSIX): the name as a
+// shell hands it over.
+enum HostPathKind {
+  HOST_PATH_NOTHING,  // nothing, or nothing that can be examined
+  HOST_PATH_FOLDER,
+  HOST_PATH_FILE,  // anything else that exists
+};
+HostPathKind host_path_kind(const char* path);
 
 // Whether text matches a DOS wildcard pattern ("*" any run, "?" one byte), ASCII case
 // ignored.
@@ -233,8 +256,10 @@ void host_name_from_song(const char* song_bytes, char* out);
 // A name or path as the system gives it (bytes on POSIX, UTF-8 on Windows) in code page
 // 932, for a Shift-JIS console: the bytes as they are where names are bytes (POSIX); where
 // names are characters (Windows) each character in its code page 932 form, and "?" for a
-// character that has none or a byte that is no UTF-8.
-void host_name_to_cp932(const char* name, std::string* cp932);
+// character that has none or a byte that is no UTF-8. Into out (size bytes) without taking
+// memory; the form is never longer than the name, so a buffer that holds the name holds it.
+// False, and out cut, when it does not fit.
+bool host_name_to_cp932(const char* name, char* out, std::size_t size);
 // Terminal columns of a UTF-8 text: a full-width character takes two, a byte that is not
 // UTF-8 one.
 int host_display_width(const char* utf8);

@@ -23,6 +23,10 @@ void host_observe_faults(HostFaultObserver observer);
 // output again in one process is not refused for it.
 void host_forget_outputs();
 
+// While set, host_cp932_to_utf8 acts as on a system without a converter for code page 932:
+// the bytes unchanged, and false.
+void host_pretend_no_cp932_converter(bool pretend);
+
 // While set, console output is appended to these strings instead of written (null pointers
 // end the capture).
 void host_console_capture(std::string* standard_output, std::string* standard_error);

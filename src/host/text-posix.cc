@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_testing.h"
+#include "util/text.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ Converter& cp932_converter() {
   }();
   return converter;
 }
+
+bool no_converter_pretended = false;
 
 // Columns of one character under a UTF-8 locale; wcwidth knows the wide ranges.
 int character_width(wchar_t character) {
@@ -48,7 +52,7 @@ const char* host_environment(const char* name) {
 bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8) {
   utf8->clear();
   Converter& converter = cp932_converter();
-  if (!converter.opened) {
+  if (!converter.opened || no_converter_pretended) {
     utf8->assign(text, length);
     return false;
   }
@@ -69,6 +73,10 @@ bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8)
     iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);
   }
   return true;
+}
+
+void host_pretend_no_cp932_converter(bool pretend) {
+  no_converter_pretended = pretend;
 }
 
 int host_display_width(const char* utf8) {
@@ -101,6 +109,6 @@ void host_name_from_song(const char* song_bytes, char* out) {
   out[length] = '\0';
 }
 
-void host_name_to_cp932(const char* name, std::string* cp932) {
-  *cp932 = name;
+bool host_name_to_cp932(const char* name, char* out, std::size_t size) {
+  return copy_text(out, size, name);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_testing.h"
 #include "host/host_windows.h"
 
 namespace {
@@ -112,7 +113,14 @@ std::size_t decode_utf8(const unsigned char* text, std::size_t left, unsigned* c
   return length;
 }
 
+// The system always has code page 932; a test may take it away.
+bool no_converter_pretended = false;
+
 }  // namespace
+
+void host_pretend_no_cp932_converter(bool pretend) {
+  no_converter_pretended = pretend;
+}
 
 const char* host_environment(const char* name) {
   // Each value stays where it is until the same variable is read again.
@@ -132,6 +140,10 @@ const char* host_environment(const char* name) {
 
 bool host_cp932_to_utf8(const char* text, std::size_t length, std::string* utf8) {
   utf8->clear();
+  if (no_converter_pretended) {
+    utf8->assign(text, length);
+    return false;
+  }
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t at = 0;
   while (at < length) {
@@ -185,8 +197,9 @@ void host_name_from_song(const char* song_bytes, char* out) {
   std::memcpy(out, utf8.c_str(), utf8.size() + 1);
 }
 
-void host_name_to_cp932(const char* name, std::string* cp932) {
-  cp932->clear();
+bool host_name_to_cp932(const char* name, char* out, std::size_t size) {
+  if (size == 0) return false;
+  std::size_t filled = 0;
   const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
   std::size_t left = std::strlen(name);
   while (left > 0) {
@@ -214,12 +227,20 @@ void host_name_to_cp932(const char* name, std::string* cp932) {
     } else {
       used = 1;
     }
-    if (count > 0) {
-      cp932->append(bytes, static_cast<std::size_t>(count));
-    } else {
-      cp932->push_back(kNoCp932Form);
+    if (count <= 0) {
+      bytes[0] = kNoCp932Form;
+      count = 1;
     }
+    // Whole characters only, and room for the terminator.
+    if (filled + static_cast<std::size_t>(count) >= size) {
+      out[filled] = '\0';
+      return false;
+    }
+    std::memcpy(out + filled, bytes, static_cast<std::size_t>(count));
+    filled += static_cast<std::size_t>(count);
     at += used;
     left -= used;
   }
+  out[filled] = '\0';
+  return true;
 }
