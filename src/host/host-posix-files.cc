@@ -3,12 +3,14 @@
 // open makes is made on what it opened (fstat), so that no change between a look at a name
 // and its open can slip past it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <limits.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <string>
@@ -202,9 +204,131 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
   }
 }
 
+// A staged output: the new file beside the target, and what putting it in place needs.
+struct HostStagedOutput {
+  int at = AT_FDCWD;      // the folder handle that both names are relative to
+  std::string temporary;  // the new file
+  std::string target;     // the name that it is renamed to, as it stands on disk
+  bool replaces = false;  // an existing file is replaced, whose permissions it gets
+  mode_t permissions = 0;
+  mode_t created = 0;   // the permissions that the new file got
+  bool record = false;  // recorded as an output of the run for input once in place
+  HostFileIdentity identity;
+  HostFileIdentity input;
+  bool listed = false;  // the folder's listing is kept, with folder and key
+  std::string folder;
+  PosixFolderKey key{};
+  std::string name;  // the name to note in it, when it is new; "" when it was there
+  int slot = -1;     // in the signal handler's list
+};
+
+namespace {
+
+// The new files of staged outputs, for the handler of the signals that end a run: fixed
+// buffers, which a handler may read. A slot is filled before it is marked used, and marked
+// free before it is reused.
+constexpr int kStagedSlots = 4;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct StagedSlot {
+  volatile std::sig_atomic_t used;
+  int at;
+  char path[kHostPathSize];
+};
+StagedSlot staged_slots[kStagedSlots];
+
+int take_slot(int at, const std::string& path) {
+  if (path.size() >= kHostPathSize) return -1;
+  for (int i = 0; i < kStagedSlots; ++i) {
+    if (staged_slots[i].used) continue;
+    staged_slots[i].at = at;
+    std::memcpy(staged_slots[i].path, path.c_str(), path.size() + 1);
+    staged_slots[i].used = 1;
+    return i;
+  }
+  return -1;  // more outputs at once than slots: such a file escapes the handler only
+}
+
+void free_slot(int slot) {
+  if (slot >= 0) staged_slots[slot].used = 0;
+}
+
+extern "C" void remove_staged_and_stop(int signal_number) {
+  for (StagedSlot& slot : staged_slots) {
+    if (slot.used) ::unlinkat(slot.at, slot.path, 0);
+  }
+  // The handler was set with SA_RESETHAND: the signal, raised again, now ends the process as
+  // it would have, once this handler returns.
+  ::raise(signal_number);
+}
+
+// The suffix of a new file's name, which says what the file is; the name begins with ".".
+constexpr char kStagedSuffix[] = ".kavo-partial";
+constexpr std::size_t kLongestName = NAME_MAX;
+constexpr mode_t kPermissionBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+
+// The name of the new file beside path (folder and name): "." + name + suffix, the name cut
+// where the whole would be longer than a name may be.
+std::string staged_name(const std::string& path) {
+  std::string folder;
+  std::string last;
+  posix_split_last(path, &folder, &last);
+  const std::size_t room = kLongestName - (sizeof kStagedSuffix - 1) - 1;
+  if (last.size() > room) last.resize(room);
+  std::string staged = folder;
+  if (!staged.empty() && staged.back() != '/') staged.push_back('/');
+  staged += "." + last + kStagedSuffix;
+  return staged;
+}
+
+// Makes the new file of a staged output: exclusively, so that nothing that stands at its name
+// is written through; a file left there by a run that was killed is removed first.
+int create_staged(int at, const std::string& path, HostAccess access) {
+  const int flags = access_flags(access) | O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = checked_open(at, path, flags);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  if (host_fault_point()) return -1;
+  if (::unlinkat(at, path.c_str(), 0) != 0) return -1;
+  return checked_open(at, path, flags);
+}
+
+}  // namespace
+
+void HostStagedOutputDeleter::operator()(HostStagedOutput* staged) const {
+  if (staged == nullptr) return;
+  if (!staged->temporary.empty()) ::unlinkat(staged->at, staged->temporary.c_str(), 0);
+  free_slot(staged->slot);
+  delete staged;
+}
+
+void posix_catch_ending_signals() {
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    // A signal that the run was started to ignore (nohup) stays ignored.
+    if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
+      continue;
+    }
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = remove_staged_and_stop;
+    action.sa_flags = SA_RESETHAND;
+    sigfillset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void host_system_remove_staged() {
+  for (StagedSlot& slot : staged_slots) {
+    if (!slot.used) continue;
+    ::unlinkat(slot.at, slot.path, 0);
+    slot.used = 0;
+  }
+}
+
 HostSystemFile host_system_create(const char* folder, const char* name, HostAccess access,
-                                  HostCreate how, const HostOutputRules& rules, bool* is_input) {
+                                  HostCreate how, const HostOutputRules& rules, bool* is_input,
+                                  HostStagedPtr* staged) {
   *is_input = false;
+  if (staged != nullptr) staged->reset();
   try {
     Location where;
     const int error = locate(folder, name, &where);
@@ -213,12 +337,16 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       return kHostNoFile;
     }
     // No O_TRUNC: a file is emptied only after the checks, so that a file that is refused
-    // keeps its content.
-    const int flags = access_flags(access) | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                      (how == HOST_CREATE_EXCLUSIVE ? O_EXCL : 0);
-    int fd = checked_open(where.at, where.path, flags);
+    // keeps its content. A staged output only examines what stands at its name, through an
+    // open for writing, so that a file that may not be written is not replaced either.
+    int flags = access_flags(access) | O_NOFOLLOW | O_NONBLOCK;
+    if (staged == nullptr) flags |= O_CREAT | (how == HOST_CREATE_EXCLUSIVE ? O_EXCL : 0);
+    int fd = staged != nullptr && !where.exists ? -1 : checked_open(where.at, where.path, flags);
     bool through_link = false;
-    if (fd < 0) {
+    bool existing = true;
+    if (fd < 0 && staged != nullptr && (!where.exists || posix_is_missing(errno))) {
+      existing = false;
+    } else if (fd < 0) {
       if (errno != ELOOP || rules.input == nullptr || !rules.input_allowed) return kHostNoFile;
       fd = open_link_to(where.at, where.path, access, *rules.input);
       if (fd < 0) return kHostNoFile;
@@ -227,15 +355,20 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     struct stat status;
     int failure = 0;
     bool input = false;
-    if (host_fault_point() || ::fstat(fd, &status) != 0) {
+    const bool once_rule = rules.once && rules.input != nullptr;
+    if (!existing) {
+      // Nothing stands at the name: the new file is all there is to check.
+    } else if (host_fault_point() || ::fstat(fd, &status) != 0) {
       // A file that cannot be examined might be the input, or another file's second name.
       failure = errno;
     } else {
       const HostFileIdentity found = identity_of(status);
       input = rules.input != nullptr && found == *rules.input;
       // An input left as it is is not written, and so no output of the run.
-      const bool once = rules.once && rules.input != nullptr && (!input || rules.input_written);
+      const bool once = once_rule && (!input || rules.input_written);
       if (input && !rules.input_allowed) {
+        failure = kHostIsInput;
+      } else if (rules.other_input != nullptr && found == *rules.other_input) {
         failure = kHostIsInput;
       } else if (through_link && !input) {
         failure = ELOOP;  // the link changed between its examination and the open
@@ -247,6 +380,8 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         failure = kHostOtherLinks;
       } else if (once && host_output_recorded(found, *rules.input)) {
         failure = kHostWrittenBefore;
+      } else if (staged != nullptr && !input) {
+        // Checked: the file stays as it is until the new one replaces it.
       } else if (!input && how == HOST_CREATE_TRUNCATE && status.st_size > 0 &&
                  !checked_truncate(fd)) {
         failure = errno;
@@ -261,6 +396,46 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       errno = failure;
       return kHostNoFile;
     }
+    if (staged != nullptr && !input) {
+      // The examined file is only replaced: a failing close of it loses nothing.
+      if (existing) ::close(fd);
+      HostStagedPtr made(new HostStagedOutput);
+      made->at = where.at;
+      made->target = where.path;
+      made->temporary = staged_name(where.path);
+      made->replaces = existing;
+      if (existing) made->permissions = status.st_mode & kPermissionBits;
+      made->listed = where.listed;
+      if (made->listed) {
+        made->folder = where.folder;
+        made->key = where.key;
+        if (!where.exists) made->name = name;
+      }
+      // Marked before it is made, so that no moment leaves it unknown to the handler.
+      made->slot = take_slot(made->at, made->temporary);
+      fd = create_staged(made->at, made->temporary, access);
+      if (fd < 0) {
+        const int saved = errno;
+        free_slot(made->slot);
+        made->slot = -1;
+        made->temporary.clear();  // nothing of this run stands there to remove
+        errno = saved;
+        return kHostNoFile;
+      }
+      struct stat created;
+      if (host_fault_point() || ::fstat(fd, &created) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return kHostNoFile;  // made is released, which removes the new file
+      }
+      made->created = created.st_mode & kPermissionBits;
+      made->identity = identity_of(created);
+      made->record = once_rule;
+      if (once_rule) made->input = *rules.input;
+      *staged = std::move(made);
+      return fd;
+    }
     if (!where.exists && where.listed) {
       const int saved = errno;
       posix_note_created(where.folder, where.key, name);
@@ -272,6 +447,39 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     errno = ENOMEM;
     return kHostNoFile;
   }
+}
+
+int host_system_place(HostSystemFile file, HostStagedPtr& staged) {
+  HostStagedOutput& out = *staged;
+  int error = 0;
+  if (out.replaces && out.permissions != out.created) {
+    if (host_fault_point() || ::fchmod(descriptor(file), out.permissions) != 0) error = errno;
+  }
+  const int close_error = host_system_close(file);
+  if (error == 0) error = close_error;
+  if (error == 0 && out.record && !host_record_output(out.identity, out.input)) error = errno;
+  if (error == 0) {
+    if (host_fault_point() ||
+        ::renameat(out.at, out.temporary.c_str(), out.at, out.target.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    staged.reset();  // removes the new file
+    return error;
+  }
+  free_slot(out.slot);
+  out.slot = -1;
+  out.temporary.clear();
+  // The folder changed: its listing takes the new time, and the name when it is new.
+  if (out.listed) posix_note_created(out.folder, out.key, out.name);
+  staged.reset();
+  return 0;
+}
+
+void host_system_abandon(HostSystemFile file, HostStagedPtr& staged) {
+  ::close(descriptor(file));
+  staged.reset();
 }
 
 long host_system_read(HostSystemFile file, void* buffer, std::size_t length) {
