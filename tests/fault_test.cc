@@ -2,9 +2,11 @@
 // system is made to fail in turn, once or from then on, each run in a fresh folder. After
 // every run: the process ended normally with no sanitizer report; no input has changed (an
 // input that is its own output holds its old bytes or exactly the converted ones); no file
-// has appeared that the operation does not make; every output is exactly right or its song
-// is named by an error diagnostic, with the code of the step that it follows; and the status
-// is the number of error diagnostics.
+// has appeared that the operation does not make (a new file of an output left beside it
+// among them); every output is as it was or exactly right, and a song in place names a new
+// control file only once that is whole; an output that is not right has its song named by
+// an error diagnostic, with the code of the step that it follows; and the status is the
+// number of error diagnostics.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -439,6 +441,35 @@ void check_faulted_run(const Operation& op, const Files& before, const FaultRun&
           << entry.first << " is neither its old content nor the converted one";
     } else if (output == op.outputs.end()) {
       EXPECT_TRUE(found->second == entry.second) << "input " << entry.first << " changed";
+    }
+  }
+  // Every output is written beside its place and renamed there whole: whatever failed, it is
+  // as it was (or still missing) or exactly right. A song in place names its new control
+  // file only once that file is whole. (A table text read in part makes other outputs,
+  // whole all the same: that run is told by its report.)
+  const bool tables_changed = std::any_of(
+      errors.begin(), errors.end(), [&](const Report& report) { return concerns_all(op, report); });
+  for (const auto& output : op.outputs) {
+    if (tables_changed) break;
+    const auto found = after.find(output.first);
+    const auto old = before.find(output.first);
+    if (found == after.end()) {
+      EXPECT_TRUE(old == before.end()) << output.first << " is gone";
+    } else {
+      EXPECT_TRUE(found->second == output.second ||
+                  (old != before.end() && found->second == old->second))
+          << output.first << " is neither as it was nor whole";
+    }
+  }
+  for (const Song& song : op.songs) {
+    for (const std::string& path : song.files) {
+      if (tables_changed || op.in_place.count(path) == 0 || song.control_target.empty()) continue;
+      const auto rewritten = after.find(path);
+      if (rewritten == after.end() || rewritten->second != op.outputs.at(path)) continue;
+      if (before.count(path) == 1 && before.at(path) == op.outputs.at(path)) continue;
+      const auto control = after.find(song.control_target);
+      EXPECT_TRUE(control != after.end() && control->second == op.outputs.at(song.control_target))
+          << path << " was rewritten in place to name a control file that is not whole";
     }
   }
   for (const Song& song : op.songs) {

@@ -5,11 +5,14 @@
 //   KAVO_TEST_FAULT=nth,errno,once|always  the nth call that reaches the system fails with
 //                                          errno (a number), once or from then on
 //   KAVO_TEST_REMOVE=nth,path              path is removed just before the nth call is made
+//   KAVO_TEST_SIGNAL=nth,signal            the signal (a number) is raised just before the nth
+//                                          call is made, as if it came from outside then
 //   KAVO_TEST_CALLS=1                      the number of calls made is written at the exit,
 //                                          as the last line of standard error
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +31,13 @@ namespace {
 
 constexpr char kFaultVariable[] = "KAVO_TEST_FAULT";
 constexpr char kRemoveVariable[] = "KAVO_TEST_REMOVE";
+constexpr char kSignalVariable[] = "KAVO_TEST_SIGNAL";
 constexpr char kCallsVariable[] = "KAVO_TEST_CALLS";
 
 long remove_at = 0;
 std::string remove_path;
+long signal_at = 0;
+int signal_number = 0;
 
 // Reads "number,rest"; false when value does not start so.
 bool split_number(const char* value, long* number, const char** rest) {
@@ -61,11 +67,13 @@ void arm_fault(const char* value) {
   host_inject_fault(nth, static_cast<int>(error_number), from_then_on);
 }
 
-void remove_when_reached(long call) {
-  if (call != remove_at) return;
-  const int saved = errno;
-  ::unlink(remove_path.c_str());
-  errno = saved;
+void act_when_reached(long call) {
+  if (call == remove_at) {
+    const int saved = errno;
+    ::unlink(remove_path.c_str());
+    errno = saved;
+  }
+  if (call == signal_at) std::raise(signal_number);
 }
 
 void arm_removal(const char* value) {
@@ -74,7 +82,16 @@ void arm_removal(const char* value) {
     bad_variable(kRemoveVariable, value);
   }
   remove_path = path;
-  host_observe_faults(remove_when_reached);
+  host_observe_faults(act_when_reached);
+}
+
+void arm_signal(const char* value) {
+  const char* rest = nullptr;
+  char* end = nullptr;
+  if (!split_number(value, &signal_at, &rest)) bad_variable(kSignalVariable, value);
+  signal_number = static_cast<int>(std::strtol(rest, &end, 10));
+  if (end == rest || *end != '\0' || signal_number <= 0) bad_variable(kSignalVariable, value);
+  host_observe_faults(act_when_reached);
 }
 
 void write_calls() {
@@ -92,6 +109,7 @@ int main(int argc, char** argv) {
   host_inject_fault(0, 0, false);
   if (const char* value = std::getenv(kFaultVariable)) arm_fault(value);
   if (const char* value = std::getenv(kRemoveVariable)) arm_removal(value);
+  if (const char* value = std::getenv(kSignalVariable)) arm_signal(value);
   if (std::getenv(kCallsVariable) != nullptr) std::atexit(write_calls);
   run_kavo(argc, argv);
 }
