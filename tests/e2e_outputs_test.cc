@@ -197,31 +197,48 @@ TEST_F(OutputsTest, OutputReplacesTheCaseVariantThatTheSongSpells) {
   }
 }
 
-// A replaced output keeps the mode of the file that it replaces; a new one gets the usual.
-TEST_F(OutputsTest, ReplacedOutputKeepsItsMode) {
-  make_folder("in");
-  const Bytes song = song_naming("SONG.CM6", kTrackBlocks, 8);
-  const Bytes image = make_control_image(8);
-  write_file("in/SONG.RCP", song);
-  write_file("in/SONG.CM6", image);
-  write_file("SONG.RCP", std::string("old"));
-  ASSERT_EQ(chmod("SONG.RCP", 0640), 0);
-  const mode_t mask = umask(022);
-  umask(mask);
+// A replaced output keeps the permission bits and, where the runner may give it, the owner
+// of the file that it replaces, never a set-user-ID or set-group-ID bit; a new one gets the
+// usual mode.
+TEST_F(OutputsTest, ReplacedOutputKeepsItsModeAndOwner) {
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  struct Case {
+    mode_t mode;
+    bool other_owner;
+    mode_t kept;
+  };
+  for (const Case& c : {Case{0640, false, 0640}, Case{06755, true, 0755}}) {
+    SCOPED_TRACE(std::to_string(c.mode));
+    if (c.other_owner && geteuid() != 0) continue;  // only root may give a file away
+    ScopedTempDir inner;
+    make_folder("in");
+    const Bytes song = song_naming("SONG.CM6", kTrackBlocks, 8);
+    const Bytes image = make_control_image(8);
+    write_file("in/SONG.RCP", song);
+    write_file("in/SONG.CM6", image);
+    write_file("SONG.RCP", std::string("old"));
+    if (c.other_owner) {
+      ASSERT_EQ(chown("SONG.RCP", kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(chmod("SONG.RCP", c.mode), 0);
+    const mode_t mask = umask(022);
+    umask(mask);
 
-  RunResult run = run_kavo_binary({"in/song"});
+    RunResult run = run_kavo_binary({"in/song"});
 
-  EXPECT_EQ(run.status, 0) << run.out;
-  struct stat replaced;
-  struct stat made;
-  ASSERT_EQ(stat("SONG.RCP", &replaced), 0);
-  ASSERT_EQ(stat("SONG.110", &made), 0);
-  EXPECT_EQ(replaced.st_mode & 07777, 0640u);
-  EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
-  expect_files({{"in/SONG.RCP", song},
-                {"in/SONG.CM6", image},
-                {"SONG.RCP", renamed(song, "SONG.110")},
-                {"SONG.110", converted_image(image)}});
+    EXPECT_EQ(run.status, 0) << run.out;
+    struct stat replaced;
+    struct stat made;
+    ASSERT_EQ(stat("SONG.RCP", &replaced), 0);
+    ASSERT_EQ(stat("SONG.110", &made), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, c.kept);
+    EXPECT_EQ(replaced.st_uid, c.other_owner ? kOtherUser : geteuid());
+    EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
+    expect_files({{"in/SONG.RCP", song},
+                  {"in/SONG.CM6", image},
+                  {"SONG.RCP", renamed(song, "SONG.110")},
+                  {"SONG.110", converted_image(image)}});
+  }
 }
 #endif
 

@@ -209,9 +209,12 @@ struct HostStagedOutput {
   int at = AT_FDCWD;      // the folder handle that both names are relative to
   std::string temporary;  // the new file
   std::string target;     // the name that it is renamed to, as it stands on disk
-  bool replaces = false;  // an existing file is replaced, whose permissions it gets
+  bool replaces = false;  // an existing file is replaced, whose permissions and owner it gets
   mode_t permissions = 0;
-  mode_t created = 0;   // the permissions that the new file got
+  mode_t created = 0;  // the permissions that the new file got
+  uid_t owner = 0;
+  gid_t group = 0;
+  bool owned = true;    // the new file has the owner and group of the replaced one
   bool record = false;  // recorded as an output of the run for input once in place
   HostFileIdentity identity;
   HostFileIdentity input;
@@ -264,7 +267,9 @@ extern "C" void remove_staged_and_stop(int signal_number) {
 // The suffix of a new file's name, which says what the file is; the name begins with ".".
 constexpr char kStagedSuffix[] = ".kavo-partial";
 constexpr std::size_t kLongestName = NAME_MAX;
-constexpr mode_t kPermissionBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+// The permission bits that a replaced file hands on; never set-user-ID, set-group-ID or
+// sticky, which a file planted in the folder would otherwise pass to a file of the runner's.
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 
 // The name of the new file beside path (folder and name): "." + name + suffix, the name cut
 // where the whole would be longer than a name may be.
@@ -404,7 +409,11 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       made->target = where.path;
       made->temporary = staged_name(where.path);
       made->replaces = existing;
-      if (existing) made->permissions = status.st_mode & kPermissionBits;
+      if (existing) {
+        made->permissions = status.st_mode & kPermissionBits;
+        made->owner = status.st_uid;
+        made->group = status.st_gid;
+      }
       made->listed = where.listed;
       if (made->listed) {
         made->folder = where.folder;
@@ -430,6 +439,7 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         return kHostNoFile;  // made is released, which removes the new file
       }
       made->created = created.st_mode & kPermissionBits;
+      made->owned = !existing || (created.st_uid == made->owner && created.st_gid == made->group);
       made->identity = identity_of(created);
       made->record = once_rule;
       if (once_rule) made->input = *rules.input;
@@ -452,6 +462,15 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
 int host_system_place(HostSystemFile file, HostStagedPtr& staged) {
   HostStagedOutput& out = *staged;
   int error = 0;
+  // The owner first (which may clear permission bits), where this process may give it: a
+  // file that root replaces stays its owner's. Where it may not, the new file is the
+  // runner's, as a file made anew is, and that is no failure.
+  if (!out.owned && !host_fault_point()) {
+    const int saved = errno;
+    if (::fchown(descriptor(file), out.owner, out.group) == 0)
+      out.created = static_cast<mode_t>(-1);
+    errno = saved;
+  }
   if (out.replaces && out.permissions != out.created) {
     if (host_fault_point() || ::fchmod(descriptor(file), out.permissions) != 0) error = errno;
   }

@@ -45,6 +45,7 @@ void host_start() {
       ::ExitProcess(kCannotStart);
     }
   }
+  windows_catch_console_events();
 }
 
 void host_arguments(int* argc, char*** argv) {
