@@ -186,10 +186,15 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
       host_inject_fault(nth, EIO, from_then_on);
       int result = copy_file("IN.RCP", "OUT.RCP");
       host_inject_fault(0, 0, false);
-      // The target's last calls close the new file and rename it into place (the very last
-      // one notes the new name in the folder's listing): a copy whose close or rename
+      // The target's last calls close the new file and rename it into place (on POSIX one
+      // more notes the new name in the folder's listing): a copy whose close or rename
       // failed has failed.
-      if (nth == calls - 2 || nth == calls - 1) {
+#ifdef _WIN32
+      constexpr long kAfterRename = 0;
+#else
+      constexpr long kAfterRename = 1;
+#endif
+      if (nth == calls - 1 - kAfterRename || nth == calls - kAfterRename) {
         EXPECT_EQ(EIO, result);
       }
       if (result == 0) {
