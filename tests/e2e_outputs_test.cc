@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e_support.h"
@@ -319,24 +320,33 @@ bool is_prefix_of(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0;
 }
 
-class Interrupted : public ::testing::TestWithParam<int> {
+// The signal, and whether the new files of outputs are named from the start (as where the
+// system makes no unnamed files) rather than only once whole.
+using Stop = std::tuple<int, bool>;
+
+class Interrupted : public ::testing::TestWithParam<Stop> {
  protected:
   ScopedTempDir dir;
 };
+
+std::vector<std::string> named_environment(bool named) {
+  return named ? std::vector<std::string>{"KAVO_TEST_NAMED=1"} : std::vector<std::string>{};
+}
 
 // For every call of the clean run, the signal comes just before it: the process ends by that
 // signal; what it printed is the clean run's output cut short; every file is as it was or as
 // the clean run leaves it, a song in place is rewritten only with its .110 whole, and no new
 // file of an output is left. Before, a 0-byte A.110 or a 4,096-byte A.RCP was left.
 TEST_P(Interrupted, EveryOutputIsAsItWasOrWholeAndNothingIsLeftBeside) {
-  const int signal_number = GetParam();
+  const int signal_number = std::get<0>(GetParam());
+  const std::vector<std::string> environment = named_environment(std::get<1>(GetParam()));
   const Batch made = batch();
   Files clean_files;
   FaultRun clean;
   {
     ScopedTempDir inner;
     lay(made);
-    clean = run_fault_program(made.arguments);
+    clean = run_fault_program(made.arguments, environment);
     ASSERT_EQ(clean.run.status, 0) << clean.run.out;
     clean_files = snapshot_folder(".");
   }
@@ -345,9 +355,10 @@ TEST_P(Interrupted, EveryOutputIsAsItWasOrWholeAndNothingIsLeftBeside) {
     SCOPED_TRACE("signal before call " + std::to_string(nth));
     ScopedTempDir inner;
     lay(made);
-    const FaultRun run = run_fault_program(
-        made.arguments,
-        {"KAVO_TEST_SIGNAL=" + std::to_string(nth) + "," + std::to_string(signal_number)});
+    std::vector<std::string> stopped = environment;
+    stopped.push_back("KAVO_TEST_SIGNAL=" + std::to_string(nth) + "," +
+                      std::to_string(signal_number));
+    const FaultRun run = run_fault_program(made.arguments, stopped);
     EXPECT_EQ(run.run.status, -1);
     EXPECT_EQ(run.run.signal, signal_number);
     EXPECT_TRUE(is_prefix_of(run.run.out, clean.run.out)) << run.run.out;
@@ -366,23 +377,26 @@ TEST_P(Interrupted, EveryOutputIsAsItWasOrWholeAndNothingIsLeftBeside) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT    ? "Interrupt"
-                                              : info.param == SIGTERM ? "Terminate"
-                                                                      : "HangUp");
+INSTANTIATE_TEST_SUITE_P(EndingSignals, Interrupted,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                           const int signal_number = std::get<0>(info.param);
+                           return std::string(signal_number == SIGINT    ? "Interrupt"
+                                              : signal_number == SIGTERM ? "Terminate"
+                                                                         : "HangUp") +
+                                  (std::get<1>(info.param) ? "Named" : "");
                          });
 
-// A kill cannot be caught: at most one new file is left, named after its output, and the
-// next run over the folder removes it as it writes that output, ending as a clean run ends.
-TEST_F(OutputsTest, KilledRunLeavesAtMostOneNamedFileThatTheNextRunRemoves) {
+// The kills of a batch at each call, and the rerun after each.
+void killed_runs(const std::vector<std::string>& environment) {
   const Batch made = batch();
   Files clean_files;
   long calls = 0;
   {
     ScopedTempDir inner;
     lay(made);
-    const FaultRun clean = run_fault_program(made.arguments);
+    const FaultRun clean = run_fault_program(made.arguments, environment);
     ASSERT_EQ(clean.run.status, 0) << clean.run.out;
     calls = clean.calls;
     clean_files = snapshot_folder(".");
@@ -392,9 +406,9 @@ TEST_F(OutputsTest, KilledRunLeavesAtMostOneNamedFileThatTheNextRunRemoves) {
     SCOPED_TRACE("killed before call " + std::to_string(nth));
     ScopedTempDir inner;
     lay(made);
-    const FaultRun run = run_fault_program(
-        made.arguments,
-        {"KAVO_TEST_SIGNAL=" + std::to_string(nth) + "," + std::to_string(SIGKILL)});
+    std::vector<std::string> killed = environment;
+    killed.push_back("KAVO_TEST_SIGNAL=" + std::to_string(nth) + "," + std::to_string(SIGKILL));
+    const FaultRun run = run_fault_program(made.arguments, killed);
     EXPECT_EQ(run.run.signal, SIGKILL);
     std::vector<std::string> extra;
     for (const auto& entry : snapshot_folder(".")) {
@@ -414,10 +428,29 @@ TEST_F(OutputsTest, KilledRunLeavesAtMostOneNamedFileThatTheNextRunRemoves) {
     // The rerun: songs already rewritten in place are reported as D-series songs and left.
     const RunResult rerun = run_kavo_binary(made.arguments);
     EXPECT_GE(rerun.status, 0);
-    EXPECT_TRUE(snapshot_folder(".") == clean_files) << rerun.out;
-    if (HasFailure()) return;
+    EXPECT_TRUE(snapshot_folder(".") == clean_files) << rerun.out << [&] {
+      std::string differing;
+      const Files now = snapshot_folder(".");
+      for (const auto& entry : now) {
+        if (clean_files.count(entry.first) == 0 || clean_files.at(entry.first) != entry.second) {
+          differing += entry.first + " ";
+        }
+      }
+      return differing;
+    }();
+    if (::testing::Test::HasFailure()) return;
   }
   EXPECT_TRUE(left_one);
+}
+
+// A kill cannot be caught: at most one new file is left, named after its output, and the
+// next run over the folder removes it as it writes that output, ending as a clean run ends.
+TEST_F(OutputsTest, KilledRunLeavesAtMostOneNamedFileThatTheNextRunRemoves) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "new files named from the start" : "new files named once whole");
+    killed_runs(named_environment(named));
+    if (HasFailure()) return;
+  }
 }
 #endif
 

@@ -46,6 +46,7 @@ struct Operation {
   std::string table_file;  // so does a failed load of the tables
   bool listing = false;
   int clean_status = 0;
+  std::vector<std::string> environment = {};  // of every run of the fault program
 };
 
 Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
@@ -299,7 +300,17 @@ Operation listing() {
   return op;
 }
 
+// An operation whose new files of outputs are named from the start, as where the system
+// makes no unnamed files: the rename of every output, and its removal on a failure.
+Operation with_named_new_files(Operation op) {
+  op.environment.push_back("KAVO_TEST_NAMED=1");
+  return op;
+}
+
 Operation operation_named(const std::string& name) {
+  if (name == "ConversionElsewhereNamed") return with_named_new_files(conversion_elsewhere());
+  if (name == "ConversionInPlaceNamed") return with_named_new_files(conversion_in_place());
+  if (name == "UnchangedCopyNamed") return with_named_new_files(unchanged_copy());
   if (name == "ConversionElsewhere") return conversion_elsewhere();
   if (name == "ConversionInPlace") return conversion_in_place();
   if (name == "ConversionThroughLinks") return conversion_through_links();
@@ -500,7 +511,7 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
     ScopedTempDir dir;
     prepare(op);
     before = snapshot_folder(".");
-    FaultRun clean = run_fault_program(op.arguments);
+    FaultRun clean = run_fault_program(op.arguments, op.environment);
     ASSERT_EQ(clean.run.status, op.clean_status) << clean.run.out;
     ASSERT_FALSE(has_sanitizer_report(clean.run.err)) << clean.run.err;
     ASSERT_GT(clean.calls, 0);
@@ -529,8 +540,9 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
                  " of " + std::to_string(calls) + " with errno " + std::to_string(error_number));
     ScopedTempDir dir;
     prepare(op);
-    FaultRun run =
-        run_fault_program(op.arguments, {fault_variable(nth, error_number, from_then_on)});
+    std::vector<std::string> environment = op.environment;
+    environment.push_back(fault_variable(nth, error_number, from_then_on));
+    FaultRun run = run_fault_program(op.arguments, environment);
     if (nth <= calls) {
       // The calls before the nth are those of the clean run, so the nth is reached.
       EXPECT_GE(run.calls, nth);
@@ -555,8 +567,9 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
 // run there.
 #define KAVO_POSIX_OPERATIONS
 #else
-#define KAVO_POSIX_OPERATIONS \
-  "ConversionThroughLinks", "ControlFileOntoItsSource", "AwkwardNamesAndOutputs",
+#define KAVO_POSIX_OPERATIONS                                                     \
+  "ConversionThroughLinks", "ControlFileOntoItsSource", "AwkwardNamesAndOutputs", \
+      "ConversionElsewhereNamed", "ConversionInPlaceNamed", "UnchangedCopyNamed",
 #endif
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,8 @@
 //   KAVO_TEST_REMOVE=nth,path              path is removed just before the nth call is made
 //   KAVO_TEST_SIGNAL=nth,signal            the signal (a number) is raised just before the nth
 //                                          call is made, as if it came from outside then
+//   KAVO_TEST_NAMED=1                      the new file of every output is named from the
+//                                          start, as where the system makes no unnamed files
 //   KAVO_TEST_CALLS=1                      the number of calls made is written at the exit,
 //                                          as the last line of standard error
 #include <unistd.h>
@@ -33,6 +35,7 @@ constexpr char kFaultVariable[] = "KAVO_TEST_FAULT";
 constexpr char kRemoveVariable[] = "KAVO_TEST_REMOVE";
 constexpr char kSignalVariable[] = "KAVO_TEST_SIGNAL";
 constexpr char kCallsVariable[] = "KAVO_TEST_CALLS";
+constexpr char kNamedVariable[] = "KAVO_TEST_NAMED";
 
 long remove_at = 0;
 std::string remove_path;
@@ -111,5 +114,6 @@ int main(int argc, char** argv) {
   if (const char* value = std::getenv(kRemoveVariable)) arm_removal(value);
   if (const char* value = std::getenv(kSignalVariable)) arm_signal(value);
   if (std::getenv(kCallsVariable) != nullptr) std::atexit(write_calls);
+  if (std::getenv(kNamedVariable) != nullptr) host_name_new_files(true);
   run_kavo(argc, argv);
 }

@@ -11,12 +11,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "host/host_posix.h"
 #include "host/host_system.h"
+#include "host/host_testing.h"
 
 static_assert(kHostPathSize >= PATH_MAX, "every path that the system takes fits a path buffer");
 
@@ -59,6 +61,7 @@ struct Location {
   PosixFolderKey key{};
   bool listed = false;  // folder and key hold: the folder's listing was read
   bool exists = true;   // the folder holds the name in some case of its letters
+  const PosixFolderListing* listing = nullptr;  // when listed, as it was read
 };
 
 // Whether name is one component that names a file of a folder: not empty, ".", "..", and
@@ -86,6 +89,7 @@ int locate(const char* folder, const char* name, Location* where) {
     where->at = held;
     where->folder = given_folder;
     where->listed = true;
+    where->listing = listing;
     where->exists = variant != nullptr;
     where->path = variant != nullptr ? *variant : std::string(name);
     return 0;
@@ -103,6 +107,7 @@ int locate(const char* folder, const char* name, Location* where) {
   const PosixFolderListing* listing = posix_folder_listing(where->folder, &where->key, &error);
   if (listing == nullptr) return error;
   where->listed = true;
+  where->listing = listing;
   const std::string* variant = posix_find_variant(*listing, name);
   where->exists = variant != nullptr;
   where->path = where->folder;
@@ -221,8 +226,10 @@ struct HostStagedOutput {
   bool listed = false;  // the folder's listing is kept, with folder and key
   std::string folder;
   PosixFolderKey key{};
-  std::string name;  // the name to note in it, when it is new; "" when it was there
-  int slot = -1;     // in the signal handler's list
+  std::string name;      // the name to note in it, when it is new; "" when it was there
+  int slot = -1;         // in the signal handler's list
+  bool unnamed = false;  // made without a name (O_TMPFILE), named only once it is whole
+  bool named = false;    // a file of this output stands at temporary
 };
 
 namespace {
@@ -285,6 +292,15 @@ std::string staged_name(const std::string& path) {
   return staged;
 }
 
+// Whether the listing holds the last component of path as it is spelt.
+bool holds_exactly(const PosixFolderListing& listing, const std::string& path) {
+  std::string folder;
+  std::string last;
+  posix_split_last(path, &folder, &last);
+  const std::string* found = posix_find_variant(listing, last);
+  return found != nullptr && *found == last;
+}
+
 // Makes the new file of a staged output: exclusively, so that nothing that stands at its name
 // is written through; a file left there by a run that was killed is removed first.
 int create_staged(int at, const std::string& path, HostAccess access) {
@@ -296,11 +312,66 @@ int create_staged(int at, const std::string& path, HostAccess access) {
   return checked_open(at, path, flags);
 }
 
+// Where the system can, the new file is made without a name (O_TMPFILE) and given one, by a
+// link through /proc/self/fd, only once it is whole: a run that is killed leaves nothing, and
+// a new output costs what a plain creation costs. Whether it can is found once in a run.
+#ifdef O_TMPFILE
+constexpr char kOwnFiles[] = "/proc/self/fd";
+enum UnnamedFiles { UNNAMED_UNKNOWN, UNNAMED_USABLE, UNNAMED_UNUSABLE };
+UnnamedFiles unnamed_files = UNNAMED_UNKNOWN;
+#endif
+
+}  // namespace
+
+void host_name_new_files(bool named) {
+#ifdef O_TMPFILE
+  unnamed_files = named ? UNNAMED_UNUSABLE : UNNAMED_UNKNOWN;
+#else
+  static_cast<void>(named);
+#endif
+}
+
+namespace {
+
+#ifdef O_TMPFILE
+
+// The look is made once in a process, without the fault seam: it only chooses between two
+// ways of making a file, each behind the seam, and a pass of the seam here would change the
+// count of calls of the first output of a process alone.
+bool unnamed_files_usable() {
+  if (unnamed_files == UNNAMED_UNKNOWN) {
+    const bool usable = ::access(kOwnFiles, X_OK) == 0;
+    unnamed_files = usable ? UNNAMED_USABLE : UNNAMED_UNUSABLE;
+  }
+  return unnamed_files == UNNAMED_USABLE;
+}
+
+// An unnamed file in the folder of path; -1 with errno set, or -1 with errno 0 where the file
+// system makes none (a name is used then).
+int create_unnamed(int at, const std::string& path, HostAccess access) {
+  std::string folder;
+  std::string last;
+  posix_split_last(path, &folder, &last);
+  const int fd = checked_open(at, folder.empty() ? std::string(".") : folder,
+                              access_flags(access) | O_TMPFILE);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) errno = 0;
+  return fd;
+}
+
+// Gives the unnamed file fd the name path; 0 or an errno.
+int name_unnamed(int fd, int at, const std::string& path) {
+  char own[sizeof kOwnFiles + 16];
+  std::snprintf(own, sizeof own, "%s/%d", kOwnFiles, fd);
+  if (host_fault_point()) return errno;
+  return ::linkat(AT_FDCWD, own, at, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+#endif
+
 }  // namespace
 
 void HostStagedOutputDeleter::operator()(HostStagedOutput* staged) const {
   if (staged == nullptr) return;
-  if (!staged->temporary.empty()) ::unlinkat(staged->at, staged->temporary.c_str(), 0);
+  if (staged->named) ::unlinkat(staged->at, staged->temporary.c_str(), 0);
   free_slot(staged->slot);
   delete staged;
 }
@@ -420,16 +491,35 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         made->key = where.key;
         if (!where.exists) made->name = name;
       }
-      // Marked before it is made, so that no moment leaves it unknown to the handler.
-      made->slot = take_slot(made->at, made->temporary);
-      fd = create_staged(made->at, made->temporary, access);
+      // A new file left by a run that was killed, which the folder's listing shows, is
+      // removed first; one that no listing shows is left to the exclusive creation below, or
+      // stays, hidden from the search, where the new file has no name.
+      if (where.listed && holds_exactly(*where.listing, made->temporary)) {
+        if (host_fault_point() ||
+            (::unlinkat(made->at, made->temporary.c_str(), 0) != 0 && !posix_is_missing(errno))) {
+          return kHostNoFile;
+        }
+      }
+      fd = -1;
+#ifdef O_TMPFILE
+      if (unnamed_files_usable()) {
+        fd = create_unnamed(made->at, made->temporary, access);
+        if (fd < 0 && errno != 0) return kHostNoFile;
+        made->unnamed = fd >= 0;
+      }
+#endif
       if (fd < 0) {
-        const int saved = errno;
-        free_slot(made->slot);
-        made->slot = -1;
-        made->temporary.clear();  // nothing of this run stands there to remove
-        errno = saved;
-        return kHostNoFile;
+        // Marked before it is made, so that no moment leaves it unknown to the handler.
+        made->slot = take_slot(made->at, made->temporary);
+        fd = create_staged(made->at, made->temporary, access);
+        if (fd < 0) {
+          const int saved = errno;
+          free_slot(made->slot);
+          made->slot = -1;
+          errno = saved;
+          return kHostNoFile;  // nothing of this run stands at the new file's name
+        }
+        made->named = true;
       }
       struct stat created;
       if (host_fault_point() || ::fstat(fd, &created) != 0) {
@@ -474,22 +564,42 @@ int host_system_place(HostSystemFile file, HostStagedPtr& staged) {
   if (out.replaces && out.permissions != out.created) {
     if (host_fault_point() || ::fchmod(descriptor(file), out.permissions) != 0) error = errno;
   }
+  // An unnamed file gets its name while it is open: the target's own where there is none
+  // (nothing is replaced), else its new file's name, from which the rename replaces.
+  bool at_target = false;
+#ifdef O_TMPFILE
+  if (error == 0 && out.unnamed) {
+    const std::string& name = out.replaces ? out.temporary : out.target;
+    if (out.replaces) out.slot = take_slot(out.at, out.temporary);
+    error = name_unnamed(descriptor(file), out.at, name);
+    if (error == EEXIST && out.replaces && !host_fault_point()) {
+      // A file left there by a run that was killed.
+      error = ::unlinkat(out.at, name.c_str(), 0) == 0
+                  ? name_unnamed(descriptor(file), out.at, name)
+                  : errno;
+    }
+    out.named = error == 0 && out.replaces;
+    at_target = error == 0 && !out.replaces;
+  }
+#endif
   const int close_error = host_system_close(file);
   if (error == 0) error = close_error;
   if (error == 0 && out.record && !host_record_output(out.identity, out.input)) error = errno;
-  if (error == 0) {
+  if (error == 0 && !at_target) {
     if (host_fault_point() ||
         ::renameat(out.at, out.temporary.c_str(), out.at, out.target.c_str()) != 0) {
       error = errno;
     }
   }
   if (error != 0) {
+    // A new output already named after its target is taken away again: nothing stood there.
+    if (at_target) ::unlinkat(out.at, out.target.c_str(), 0);
     staged.reset();  // removes the new file
     return error;
   }
   free_slot(out.slot);
   out.slot = -1;
-  out.temporary.clear();
+  out.named = false;
   // The folder changed: its listing takes the new time, and the name when it is new.
   if (out.listed) posix_note_created(out.folder, out.key, out.name);
   staged.reset();

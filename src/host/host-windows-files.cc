@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/host_system.h"
+#include "host/host_testing.h"
 #include "host/host_windows.h"
 
 namespace {
@@ -294,6 +295,9 @@ void HostStagedOutputDeleter::operator()(HostStagedOutput* staged) const {
   free_slot(staged->slot);
   delete staged;
 }
+
+// Every new file is named from the start here.
+void host_name_new_files(bool /*named*/) {}
 
 void windows_catch_console_events() {
   ::SetConsoleCtrlHandler(remove_staged_on_console_event, TRUE);

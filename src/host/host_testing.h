@@ -23,6 +23,10 @@ void host_observe_faults(HostFaultObserver observer);
 // output again in one process is not refused for it.
 void host_forget_outputs();
 
+// With named, the new file of every output is made under its own name from the start, as
+// where the system makes no unnamed files; otherwise the system's own way is used again.
+void host_name_new_files(bool named);
+
 // While set, console output is appended to these strings instead of written (null pointers
 // end the capture).
 void host_console_capture(std::string* standard_output, std::string* standard_error);
