@@ -521,16 +521,21 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         }
         made->named = true;
       }
-      struct stat created;
-      if (host_fault_point() || ::fstat(fd, &created) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return kHostNoFile;  // made is released, which removes the new file
+      // The new file is examined only for what needs it: its identity for the run's record,
+      // its permissions and owner against those of a file that it replaces. A new control
+      // file needs neither.
+      if (once_rule || existing) {
+        struct stat created;
+        if (host_fault_point() || ::fstat(fd, &created) != 0) {
+          const int saved = errno;
+          ::close(fd);
+          errno = saved;
+          return kHostNoFile;  // made is released, which removes the new file
+        }
+        made->created = created.st_mode & kPermissionBits;
+        made->owned = !existing || (created.st_uid == made->owner && created.st_gid == made->group);
+        made->identity = identity_of(created);
       }
-      made->created = created.st_mode & kPermissionBits;
-      made->owned = !existing || (created.st_uid == made->owner && created.st_gid == made->group);
-      made->identity = identity_of(created);
       made->record = once_rule;
       if (once_rule) made->input = *rules.input;
       *staged = std::move(made);
