@@ -7,10 +7,12 @@
 // - a file that does not begin as an MT-32 image is refused with one report and no .110;
 // - otherwise the .110 has 22,601 bytes: the head converted as in memory, then the tail
 //   unchanged, with one short-file report for a short head and one more for a short tail;
-// - converting the same input twice gives the same bytes.
+// - converting the same input twice gives the same bytes;
+// - no new file of the .110 is left beside it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "control/control_image.h"
@@ -226,6 +228,8 @@ FuzzBytes convert_file(const char* target_name, std::size_t size, const FuzzByte
   int short_reports = (size < kControlHeadSize ? 1 : 0) + (size < kControlImageSize ? 1 : 0);
   fuzz_check(error_count == short_reports, "a short head and a short tail are reported once each");
   FuzzBytes written = fuzz_read_file(target_name);
+  fuzz_check(!fuzz_file_exists((std::string(".") + target_name + ".kavo-partial").c_str()),
+             "no new file of the .110 is left beside it");
   fuzz_check(written.size() == kControlImageSize, "the .110 is a whole image");
   fuzz_check(std::equal(head.begin(), head.end(), written.begin()),
              "the .110's head is the head converted in memory");

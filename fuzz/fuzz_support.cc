@@ -2,6 +2,7 @@
 // console put back before each input.
 #include "fuzz_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -35,4 +36,11 @@ void fuzz_reset_program() {
 
 const std::string& fuzz_console_output() {
   return captured_output;
+}
+
+bool fuzz_file_exists(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }

@@ -42,6 +42,8 @@ struct FuzzWorkspace {
 void fuzz_write_file(const char* path, const unsigned char* data, std::size_t size);
 // The whole content of path; a file that cannot be read fails the run.
 FuzzBytes fuzz_read_file(const char* path);
+// Whether a file can be opened for reading at path (an ASCII path).
+bool fuzz_file_exists(const char* path);
 // Makes a folder below the current one; a failure fails the run.
 void fuzz_make_folder(const char* path);
 // Removes every regular file of folder ("." for the current one) whose name is not in keep.

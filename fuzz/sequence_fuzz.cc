@@ -3,29 +3,31 @@
 // with control files MT32.CM6 and EXAMPLE.CM6 beside it in both places. What must hold:
 // - a song that names a control file other than a .CM6 (or one without an extension) is
 //   copied unchanged, with result 4 or 6;
-// - any other song is converted with result 0, and its output holds every byte of the input
-//   but the control-file name: the input, with the header padded by zeros to its 1414 bytes
-//   when the input is shorter, and the new name with its zero byte written at offset 454
-//   (13 bytes at most, so up to offset 466); bytes behind that zero byte keep their values
-//   and whatever follows the tracks stays;
+// - any other song is converted with result 0 (in place, only when its control file was made
+//   whole and its header read whole: otherwise it keeps every byte, with an error reported),
+//   and its output holds every byte of the input but the control-file name: the input, with the
+//   header padded by zeros to its 1414 bytes when the input is shorter, and the new name with its
+//   zero byte written at offset 454 (13 bytes at most, so up to offset 466); bytes behind that zero
+//   byte keep their values and whatever follows the tracks stays;
 // - the console shows the file block first (after the report of a short header), and a
-//   conversion ends with the track line.
+//   conversion ends with the track line;
+// - no new file of an output is left beside it.
 #include <cstring>
 #include <string>
 
-#include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
+#include "control/control_conversion.h"
+#include "control/control_image.h"
 #include "driver/driver.h"
+#include "fuzz_support.h"
+#include "sequence/file_copy.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_header.h"
+#include "sequence/sequence_listing.h"
 #include "util/path.h"
 #include "util/text.h"
-#include "fuzz_support.h"
-#include "sequence/sequence_header.h"
-#include "sequence/sequence_conversion.h"
-#include "sequence/sequence_listing.h"
-#include "sequence/file_copy.h"
 
 namespace {
 
@@ -122,6 +124,13 @@ void convert_and_check(const char* input_path, const FuzzBytes& input, const Exp
   fuzz_write_file(input_path, input.data(), input.size());
   fuzz_reset_program();
   int result = convert_sequence(kOutputName, input_path);
+  fuzz_check(!fuzz_file_exists(".SONG.RCP.kavo-partial"), "no new file of the song is left");
+  const bool in_place = std::strcmp(input_path, kOutputName) == 0;
+  if (in_place && expected.result == kResultConverted && result != kResultConverted) {
+    fuzz_check(fuzz_read_file(kOutputName) == input, "a song left in place keeps its bytes");
+    fuzz_check(error_count > 0, "a song left in place is reported");
+    return;
+  }
   fuzz_check(result == expected.result, "the song is classified by its control-file name");
   fuzz_check(fuzz_read_file(kOutputName) == expected_output(input, expected),
              "the output is the input but for the control-file name");

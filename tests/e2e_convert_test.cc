@@ -310,12 +310,17 @@ TEST_F(ConvertTest, EveryByteAfterTheEighteenthTrackIsKept) {
   write_file("sub/LONG.RCP", sequence);
   write_file("HERE.RCP", sequence);
 
+  write_file("sub/LONG.CM6", make_control_image(36));
+  write_file("LONG.CM6", make_control_image(36));
   RunResult run = run_kavo_binary({"sub/long"});
-  EXPECT_EQ(run.status, 1);  // no LONG.CM6
+  EXPECT_EQ(run.status, 0);
   RunResult in_place = run_kavo_binary({"here"});
-  EXPECT_EQ(in_place.status, 1);
+  EXPECT_EQ(in_place.status, 0);  // rewritten in place: a warning only
 
   expect_files({{"sub/LONG.RCP", sequence},
+                {"sub/LONG.CM6", make_control_image(36)},
+                {"LONG.CM6", make_control_image(36)},
+                {"LONG.110", converted_image(make_control_image(36))},
                 {"LONG.RCP", renamed(sequence, "LONG.110")},
                 {"HERE.RCP", renamed(sequence, "LONG.110")}});
 }
@@ -447,15 +452,15 @@ TEST_F(ConvertTest, BatchBeyondTheListSizeAndStatusBeyond255) {
 
 TEST_F(ConvertTest, StatusCountsErrorsButNotWarnings) {
   write_file("A.RCP", song_naming("A.110"));  // error 6 and warning 255
-  write_file("B.RCP", song_naming("B.CM6"));  // error 1 (no B.CM6), warning 8
+  write_file("B.RCP", song_naming("B.CM6"));  // error 1 (no B.CM6): left as it is
   write_file("C.RCP", song_naming("C.CM6"));  // warning 8
   write_file("C.CM6", make_control_image(14));
 
   RunResult run = run_kavo_binary({"*"});
 
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, banner() + error_escapes() + warning_escapes() + error_escapes() +
-                         warning_escapes() + warning_escapes());
+  EXPECT_EQ(run.err,
+            banner() + error_escapes() + warning_escapes() + error_escapes() + warning_escapes());
 }
 
 }  // namespace

@@ -414,10 +414,10 @@ TEST(LimitsTest, FileSizeLimitIsAFailedWrite) {
                  file_block("SUB/SMALL.RCP", "SMALL.D20", kTitle) +
                  message(DIAG_NOT_MT32_SEQUENCE, "SUB/SMALL.RCP") + finished(),
              banner() + error_escapes() + error_escapes() + error_escapes() + error_escapes(), 4);
-  const Files after = snapshot_folder(".");
-  EXPECT_TRUE(after.at("sub/BIG.RCP") == big);
-  EXPECT_TRUE(after.at("SMALL.RCP") == small);
-  EXPECT_LE(after.at("BIG.RCP").size(), kLimit);
+  // The outputs that met the limit are not left, not even in part.
+  Files expected = given;
+  expected["SMALL.RCP"] = small;
+  expect_files(expected);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

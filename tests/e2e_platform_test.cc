@@ -57,20 +57,24 @@ TEST_F(PlatformTest, Utf8ModeConvertsMessagesAndSongTexts) {
   recipe.control_file_name = "D.110";
   Bytes d_series = make_sequence(recipe);
   write_file("D.RCP", d_series);
+  const Bytes image = make_control_image(3);
+  write_file("SONG.CM6", image);
 
   RunResult run = run_kavo_binary({"*"}, {kUtf8});
 
   const std::string title = "テスト曲\xEF\xBF\xBD";
-  expect_run(
-      run,
-      to_utf8(search_line("*.RCP", 2)) + file_block("D.RCP", "D.110", title) +
-          to_utf8(message(DIAG_ALREADY_D_SERIES, "D.RCP")) +
-          to_utf8(message(DIAG_NOT_COPIED, "D.RCP")) + file_block("SONG.RCP", "SONG.CM6", title) +
-          control_line("SONG") + to_utf8(message(DIAG_NOT_FOUND, "SONG.CM6")) +
-          to_utf8(message(DIAG_OVERWRITE, "SONG.RCP")) + track_line() + to_utf8(finished()),
-      banner() + error_escapes() + warning_escapes() + error_escapes() + warning_escapes(), 2);
+  expect_run(run,
+             to_utf8(search_line("*.RCP", 2)) + file_block("D.RCP", "D.110", title) +
+                 to_utf8(message(DIAG_ALREADY_D_SERIES, "D.RCP")) +
+                 to_utf8(message(DIAG_NOT_COPIED, "D.RCP")) +
+                 file_block("SONG.RCP", "SONG.CM6", title) + control_line("SONG") +
+                 to_utf8(message(DIAG_OVERWRITE, "SONG.RCP")) + track_line() + to_utf8(finished()),
+             banner() + error_escapes() + warning_escapes() + warning_escapes(), 1);
   // The files are what they are in the default mode.
-  expect_files({{"D.RCP", d_series}, {"SONG.RCP", renamed(in_place, "SONG.110")}});
+  expect_files({{"D.RCP", d_series},
+                {"SONG.CM6", image},
+                {"SONG.110", converted_image(image)},
+                {"SONG.RCP", renamed(in_place, "SONG.110")}});
 }
 
 TEST_F(PlatformTest, Utf8ListingLinesUpInDisplayColumns) {

@@ -66,11 +66,14 @@ pid_t start(const std::string& program, const std::vector<std::string>& argument
   return child;
 }
 
-int wait_for(pid_t child) {
+// The exit status, or -1 when the process did not exit normally (*signal, when given, then
+// holds the signal that ended it).
+int wait_for(pid_t child, int* signal = nullptr) {
   if (child < 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -99,7 +102,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   }
   close(out_pipe[0]);
   close(err_pipe[0]);
-  result.status = wait_for(child);
+  result.status = wait_for(child, &result.signal);
   return result;
 }
 

@@ -30,6 +30,7 @@ struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error, byte for byte
   int status = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended the process (POSIX), 0 when it exited
 };
 
 // Whether an environment entry (NAME=VALUE) sets one of the variables that change what kavo

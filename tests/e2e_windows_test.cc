@@ -296,6 +296,7 @@ TEST_F(WindowsTest, SongsBeyondMaxPathAreConverted) {
 
 TEST_F(WindowsTest, SameFileThroughHardLinksAndShortNames) {
   write_file("Long Song Name.RCP", windows_song("SONG.CM6"));
+  write_file("SONG.CM6", make_control_image(33));  // rewritten in place only once it is made
   ASSERT_TRUE(make_hard_link("Long Song Name.RCP", "LINKED.RCP"));
   const std::string short_name = short_name_of("Long Song Name.RCP");
   if (short_name.empty()) GTEST_SKIP() << "the volume makes no 8.3 names";

@@ -2,9 +2,11 @@
 // system is made to fail in turn, once or from then on, each run in a fresh folder. After
 // every run: the process ended normally with no sanitizer report; no input has changed (an
 // input that is its own output holds its old bytes or exactly the converted ones); no file
-// has appeared that the operation does not make; every output is exactly right or its song
-// is named by an error diagnostic, with the code of the step that it follows; and the status
-// is the number of error diagnostics.
+// has appeared that the operation does not make (a new file of an output left beside it
+// among them); every output is as it was or exactly right, and a song in place names a new
+// control file only once that is whole; an output that is not right has its song named by
+// an error diagnostic, with the code of the step that it follows; and the status is the
+// number of error diagnostics.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ struct Operation {
   std::string table_file;  // so does a failed load of the tables
   bool listing = false;
   int clean_status = 0;
+  std::vector<std::string> environment = {};  // of every run of the fault program
 };
 
 Bytes converted_with(const Bytes& image, const ConversionTables& tables) {
@@ -346,7 +349,17 @@ Operation listing() {
   return op;
 }
 
+// An operation whose new files of outputs are named from the start, as where the system
+// makes no unnamed files: the rename of every output, and its removal on a failure.
+Operation with_named_new_files(Operation op) {
+  op.environment.push_back("KAVO_TEST_NAMED=1");
+  return op;
+}
+
 Operation operation_named(const std::string& name) {
+  if (name == "ConversionElsewhereNamed") return with_named_new_files(conversion_elsewhere());
+  if (name == "ConversionInPlaceNamed") return with_named_new_files(conversion_in_place());
+  if (name == "UnchangedCopyNamed") return with_named_new_files(unchanged_copy());
   if (name == "ConversionElsewhere") return conversion_elsewhere();
   if (name == "ConversionInPlace") return conversion_in_place();
   if (name == "ConversionThroughLinks") return conversion_through_links();
@@ -498,6 +511,35 @@ void check_faulted_run(const Operation& op, const Files& before, const FaultRun&
       EXPECT_TRUE(found->second == entry.second) << "input " << entry.first << " changed";
     }
   }
+  // Every output is written beside its place and renamed there whole: whatever failed, it is
+  // as it was (or still missing) or exactly right. A song in place names its new control
+  // file only once that file is whole. (A table text read in part makes other outputs,
+  // whole all the same: that run is told by its report.)
+  const bool tables_changed = std::any_of(
+      errors.begin(), errors.end(), [&](const Report& report) { return concerns_all(op, report); });
+  for (const auto& output : op.outputs) {
+    if (tables_changed) break;
+    const auto found = after.find(output.first);
+    const auto old = before.find(output.first);
+    if (found == after.end()) {
+      EXPECT_TRUE(old == before.end()) << output.first << " is gone";
+    } else {
+      EXPECT_TRUE(found->second == output.second ||
+                  (old != before.end() && found->second == old->second))
+          << output.first << " is neither as it was nor whole";
+    }
+  }
+  for (const Song& song : op.songs) {
+    for (const std::string& path : song.files) {
+      if (tables_changed || op.in_place.count(path) == 0 || song.control_target.empty()) continue;
+      const auto rewritten = after.find(path);
+      if (rewritten == after.end() || rewritten->second != op.outputs.at(path)) continue;
+      if (before.count(path) == 1 && before.at(path) == op.outputs.at(path)) continue;
+      const auto control = after.find(song.control_target);
+      EXPECT_TRUE(control != after.end() && control->second == op.outputs.at(song.control_target))
+          << path << " was rewritten in place to name a control file that is not whole";
+    }
+  }
   for (const Song& song : op.songs) {
     bool right = song.listing_line.empty() || run.out.find(song.listing_line) != std::string::npos;
     for (const std::string& path : song.files) {
@@ -526,7 +568,7 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
     ScopedTempDir dir;
     prepare(op);
     before = snapshot_folder(".");
-    FaultRun clean = run_fault_program(op.arguments);
+    FaultRun clean = run_fault_program(op.arguments, op.environment);
     ASSERT_EQ(clean.run.status, op.clean_status) << clean.run.out;
     ASSERT_FALSE(has_sanitizer_report(clean.run.err)) << clean.run.err;
     ASSERT_GT(clean.calls, 0);
@@ -555,8 +597,9 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
                  " of " + std::to_string(calls) + " with errno " + std::to_string(error_number));
     ScopedTempDir dir;
     prepare(op);
-    FaultRun run =
-        run_fault_program(op.arguments, {fault_variable(nth, error_number, from_then_on)});
+    std::vector<std::string> environment = op.environment;
+    environment.push_back(fault_variable(nth, error_number, from_then_on));
+    FaultRun run = run_fault_program(op.arguments, environment);
     if (nth <= calls) {
       // The calls before the nth are those of the clean run, so the nth is reached.
       EXPECT_GE(run.calls, nth);
@@ -581,8 +624,9 @@ TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
 // run there.
 #define KAVO_POSIX_OPERATIONS
 #else
-#define KAVO_POSIX_OPERATIONS \
-  "ConversionThroughLinks", "ControlFileOntoItsSource", "AwkwardNamesAndOutputs",
+#define KAVO_POSIX_OPERATIONS                                                     \
+  "ConversionThroughLinks", "ControlFileOntoItsSource", "AwkwardNamesAndOutputs", \
+      "ConversionElsewhereNamed", "ConversionInPlaceNamed", "UnchangedCopyNamed",
 #endif
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,11 +5,16 @@
 //   KAVO_TEST_FAULT=nth,errno,once|always  the nth call that reaches the system fails with
 //                                          errno (a number), once or from then on
 //   KAVO_TEST_REMOVE=nth,path              path is removed just before the nth call is made
+//   KAVO_TEST_SIGNAL=nth,signal            the signal (a number) is raised just before the nth
+//                                          call is made, as if it came from outside then
+//   KAVO_TEST_NAMED=1                      the new file of every output is named from the
+//                                          start, as where the system makes no unnamed files
 //   KAVO_TEST_CALLS=1                      the number of calls made is written at the exit,
 //                                          as the last line of standard error
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +33,14 @@ namespace {
 
 constexpr char kFaultVariable[] = "KAVO_TEST_FAULT";
 constexpr char kRemoveVariable[] = "KAVO_TEST_REMOVE";
+constexpr char kSignalVariable[] = "KAVO_TEST_SIGNAL";
 constexpr char kCallsVariable[] = "KAVO_TEST_CALLS";
+constexpr char kNamedVariable[] = "KAVO_TEST_NAMED";
 
 long remove_at = 0;
 std::string remove_path;
+long signal_at = 0;
+int signal_number = 0;
 
 // Reads "number,rest"; false when value does not start so.
 bool split_number(const char* value, long* number, const char** rest) {
@@ -61,11 +70,13 @@ void arm_fault(const char* value) {
   host_inject_fault(nth, static_cast<int>(error_number), from_then_on);
 }
 
-void remove_when_reached(long call) {
-  if (call != remove_at) return;
-  const int saved = errno;
-  ::unlink(remove_path.c_str());
-  errno = saved;
+void act_when_reached(long call) {
+  if (call == remove_at) {
+    const int saved = errno;
+    ::unlink(remove_path.c_str());
+    errno = saved;
+  }
+  if (call == signal_at) std::raise(signal_number);
 }
 
 void arm_removal(const char* value) {
@@ -74,7 +85,16 @@ void arm_removal(const char* value) {
     bad_variable(kRemoveVariable, value);
   }
   remove_path = path;
-  host_observe_faults(remove_when_reached);
+  host_observe_faults(act_when_reached);
+}
+
+void arm_signal(const char* value) {
+  const char* rest = nullptr;
+  char* end = nullptr;
+  if (!split_number(value, &signal_at, &rest)) bad_variable(kSignalVariable, value);
+  signal_number = static_cast<int>(std::strtol(rest, &end, 10));
+  if (end == rest || *end != '\0' || signal_number <= 0) bad_variable(kSignalVariable, value);
+  host_observe_faults(act_when_reached);
 }
 
 void write_calls() {
@@ -93,6 +113,8 @@ int main(int argc, char** argv) {
   host_inject_fault(0, 0, false);
   if (const char* value = std::getenv(kFaultVariable)) arm_fault(value);
   if (const char* value = std::getenv(kRemoveVariable)) arm_removal(value);
+  if (const char* value = std::getenv(kSignalVariable)) arm_signal(value);
   if (std::getenv(kCallsVariable) != nullptr) std::atexit(write_calls);
+  if (std::getenv(kNamedVariable) != nullptr) host_name_new_files(true);
   run_kavo(argc, argv);
 }

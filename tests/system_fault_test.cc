@@ -17,12 +17,6 @@
 
 namespace {
 
-// Whether bytes are where expected begins: what a full disk let through is right so far.
-bool is_prefix(const Bytes& bytes, const Bytes& expected) {
-  return bytes.size() <= expected.size() &&
-         std::equal(bytes.begin(), bytes.end(), expected.begin());
-}
-
 // ---- A full disk ----
 
 // Outputs that lead to a device are not written at all: each is refused as an output that
@@ -118,7 +112,9 @@ class TinyDisk : public ::testing::Test {
   ScopedTempDir dir;
 };
 
-TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
+// The new control file finds no room, so the song, which would name it, is left as it was
+// and converted by a later run once there is room.
+TEST_F(TinyDisk, SongInPlaceWhoseControlFileFindsNoRoomIsLeftAsItWas) {
   const Bytes song = song_naming("SONG.CM6", kTrackBlocks, 4);
   const Bytes image = make_control_image(4);
   write_file("in/SONG.RCP", song);
@@ -126,17 +122,14 @@ TEST_F(TinyDisk, SongRewrittenInPlaceOnAFullDiskComesOutWhole) {
 
   RunResult run = run_on_full_disk("cp ../in/SONG.RCP ../in/SONG.CM6 .", {"song"});
 
-  // Rewriting in place takes no new room; the new control file finds none.
   expect_run(run,
              search_line("SONG.RCP", 1) + file_block("SONG.RCP", "SONG.CM6", kSongTitle) +
                  control_line("SONG") + message(DIAG_CANNOT_WRITE, "SONG.110") +
-                 message(DIAG_CANNOT_WRITE, "SONG.110") + message(DIAG_OVERWRITE, "SONG.RCP") +
-                 track_line() + finished(),
-             banner() + error_escapes() + error_escapes() + warning_escapes(), 2);
-  EXPECT_TRUE(read_file("after/SONG.RCP") == renamed(song, "SONG.110"));
+                 message(DIAG_CANNOT_WRITE, "SONG.110") + finished(),
+             banner() + error_escapes() + error_escapes(), 2);
+  EXPECT_TRUE(read_file("after/SONG.RCP") == song);
   EXPECT_TRUE(read_file("after/SONG.CM6") == image);
-  EXPECT_TRUE(is_prefix(read_file("after/SONG.110"), converted_image(image)));
-  EXPECT_EQ(snapshot_folder("after").size(), 3u);
+  EXPECT_EQ(snapshot_folder("after").size(), 2u);
 }
 
 TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
@@ -161,10 +154,8 @@ TEST_F(TinyDisk, OutputsOntoAFullDiskAreReportedAndTheInputsKept) {
                  error_escapes(),
              5);
   EXPECT_TRUE(snapshot_folder("in") == before);
-  EXPECT_TRUE(is_prefix(read_file("after/D.RCP"), copied));
-  EXPECT_TRUE(is_prefix(read_file("after/SONG.RCP"), renamed(song, "SONG.110")));
-  EXPECT_TRUE(is_prefix(read_file("after/SONG.110"), converted_image(image)));
-  EXPECT_EQ(snapshot_folder("after").size(), 3u);
+  // No output is left in part, and no new file of one either.
+  EXPECT_EQ(snapshot_folder("after").size(), 0u);
 }
 
 // ---- Targets that cannot be written ----

@@ -201,7 +201,8 @@ int convert_control_file(const char* source_path, const char* target_name) {
 }
 
 int convert_control_file_in(const char* source_folder, const char* source_name,
-                            const char* source_path, const char* target_name) {
+                            const char* source_path, const char* target_name,
+                            const HostFileIdentity* song, HostFileIdentity* source_identity) {
   // One buffer serves the head and then the tail: no allocation can fail, and no more than
   // the head's size is held.
   unsigned char buffer[kControlHeadSize];
@@ -211,6 +212,7 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
     report(source_path, DIAG_NOT_FOUND);
     return DIAG_NOT_FOUND;
   }
+  if (source_identity != nullptr) *source_identity = host_stream_identity(source.get());
   // Looked at before the target is opened: a file that is no MT-32 image makes nothing, and
   // a .110 already there keeps its content.
   const std::size_t got = read_block(source.get(), true, buffer, kControlHeadSize);
@@ -224,10 +226,12 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
     return DIAG_NOT_MT32_CONTROL;
   }
   // The open refuses a target that is the source (through a link), or might be: emptied, it
-  // would lose the source before its read; and anything but a regular file of one name.
+  // would lose the source before its read; the song that names the source, which it would
+  // replace; and anything but a regular file of one name. The target is written beside its
+  // place and put there by its close alone, whole.
   bool is_source = false;
   HostStreamPtr target =
-      host_stream_open_output(target_name, source.get(), HOST_OUTPUT_CONTROL, &is_source);
+      host_stream_open_output(target_name, source.get(), HOST_OUTPUT_CONTROL, &is_source, song);
   if (!target) {
     report(target_name, DIAG_CANNOT_OPEN);
     return DIAG_CANNOT_OPEN;
@@ -244,8 +248,15 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
   }
   written = write_block(target.get(), buffer, kControlTailSize, target_name) && written;
 
+  // A read that failed, unlike the end of a short file, leaves bytes of the image unknown:
+  // the target is not put in place (its release removes it), the read reported.
+  const bool read_failed = host_stream_failed(source.get());
   // The source was only read: a failure to close it loses nothing.
   host_stream_close(source);
-  if (!host_stream_close(target) && written) report(target_name, DIAG_CANNOT_WRITE);
-  return 0;
+  if (read_failed) return DIAG_SHORT_FILE;
+  if (!host_stream_close(target)) {
+    if (written) report(target_name, DIAG_CANNOT_WRITE);
+    return DIAG_CANNOT_WRITE;
+  }
+  return written ? 0 : DIAG_CANNOT_WRITE;
 }

@@ -535,15 +535,17 @@ TEST_F(ControlFile, TargetThatCannotBeOpened) {
   EXPECT_EQ(read_file(kSource), source);
 }
 
-// Both blocks meet the full disk: each write is reported, after the short read before it.
+// Both blocks meet the full disk: each write is reported, after the short read before it,
+// and no target is left.
 TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   KAVO_NEEDS_FILE_SIZE_LIMIT();
   write_file(kSource, make_control_image(12));
   {
     ScopedFileSizeLimit no_room(0);  // every write fails, as on a full disk
-    EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
   }
   expect_reports({message(DIAG_CANNOT_WRITE, kTarget), message(DIAG_CANNOT_WRITE, kTarget)});
+  EXPECT_FALSE(file_exists(kTarget));
   start_over();
 
   Bytes short_source = make_control_image(12);
@@ -551,40 +553,49 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   write_file(kSource, short_source);
   {
     ScopedFileSizeLimit no_room(0);
-    EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
   }
   expect_reports({message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget),
                   message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget)});
+  EXPECT_FALSE(file_exists(kTarget));
 }
 
-TEST_F(ControlFile, FailedCloseOfTheTargetIsAFailedWrite) {
+// The last calls close the new target and rename it onto the old one: a failure of either
+// is a failed write, and the old target keeps its bytes.
+TEST_F(ControlFile, FailedCloseOrRenameOfTheTargetIsAFailedWrite) {
   write_file(kSource, make_control_image(13));
   ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
+  const Bytes old_target = read_file(kTarget);
   host_inject_fault(0, 0, false);
   ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
   long calls = host_fault_calls();
 
-  // The same conversion again: closing the target is its last call that reaches the system.
-  host_inject_fault(calls, EIO, false);
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
-  expect_reports({message(DIAG_CANNOT_WRITE, kTarget)});
+  for (long nth : {calls - 1, calls}) {
+    SCOPED_TRACE("failing call " + std::to_string(nth));
+    write_file(kTarget, Bytes(10, 0x42));
+    start_over();
+    host_inject_fault(nth, EIO, false);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
+    host_inject_fault(0, 0, false);
+    expect_reports({message(DIAG_CANNOT_WRITE, kTarget)});
+    EXPECT_EQ(read_file(kTarget), Bytes(10, 0x42));
+  }
+  EXPECT_FALSE(old_target.empty());
 }
 
-// Whichever call to the system fails, the user is told, or the target is still right. A
-// failed read of the source loses that block alone: the other still comes from its place.
+// Whichever call to the system fails, the user is told, or the target is right; a target
+// that is not right is not there. A failed read of the source leaves the image unknown, so
+// no target is made.
 TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
   Bytes source = make_control_image(14);
   write_file(kSource, source);
   const Bytes expected = expected_target(source);
-  const Bytes unread = expected_target({});
-  auto is_block = [](const Bytes& bytes, std::size_t from, std::size_t to, const Bytes& of) {
-    return std::equal(bytes.begin() + from, bytes.begin() + to, of.begin() + from);
-  };
   host_inject_fault(0, 0, false);
   ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
   long calls = host_fault_calls();
   ASSERT_GT(calls, 0);
 
+  bool read_failed = false;
   for (long nth = 1; nth <= calls; ++nth) {
     SCOPED_TRACE("failing call " + std::to_string(nth));
     std::remove(kTarget);
@@ -592,24 +603,19 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
     host_inject_fault(nth, EIO, false);
     int result = convert_control_file(kSource, kTarget);
     host_inject_fault(0, 0, false);
-    // A source that cannot be opened, or whose first bytes cannot be read, makes no target.
-    if (result == DIAG_NOT_FOUND || result == DIAG_SHORT_FILE) {
-      EXPECT_FALSE(file_exists(kTarget));
-      continue;
-    }
     if (error_count == 0) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(read_file(kTarget), expected);
+    } else {
+      EXPECT_NE(result, 0);
+      EXPECT_FALSE(file_exists(kTarget));
     }
     if (out_ == message(DIAG_SHORT_FILE, kSource)) {
-      Bytes target = read_file(kTarget);
-      ASSERT_EQ(target.size(), kControlImageBytes);
-      EXPECT_TRUE(is_block(target, 0, kHeadBytes, expected) ||
-                  is_block(target, 0, kHeadBytes, unread));
-      EXPECT_TRUE(is_block(target, kHeadBytes, kControlImageBytes, expected) ||
-                  is_block(target, kHeadBytes, kControlImageBytes, unread));
+      read_failed = true;
+      EXPECT_EQ(result, DIAG_SHORT_FILE);
     }
   }
+  EXPECT_TRUE(read_failed);
 }
 
 TEST_F(ControlFile, ConvertsThroughTheTablesOfTheRun) {

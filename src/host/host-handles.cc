@@ -11,27 +11,40 @@
 struct HostHandle {
   HostSystemFile file = kHostNoFile;
   HostFileIdentity identity;  // of the file opened for reading
+  HostStagedPtr staged;       // an output put in place by host_handle_close alone
 };
 
+// A handle released without its close is an output cut short: it is not put in place.
 void HostHandleCloser::operator()(HostHandle* handle) const {
   if (handle == nullptr) return;
-  host_system_close(handle->file);
+  if (handle->staged != nullptr) {
+    host_system_abandon(handle->file, handle->staged);
+  } else {
+    host_system_close(handle->file);
+  }
   delete handle;
 }
 
 namespace {
 
-// A handle for file; null (file closed, errno ENOMEM) when there is no memory for it.
-HostHandlePtr wrap_handle(HostSystemFile file, const HostFileIdentity& identity = {}) {
+// A handle for file, with its staged output when there is one; null (file closed, a staged
+// output removed, errno ENOMEM) when there is no memory for it.
+HostHandlePtr wrap_handle(HostSystemFile file, const HostFileIdentity& identity = {},
+                          HostStagedPtr* staged = nullptr) {
   if (file == kHostNoFile) return nullptr;
   HostHandlePtr handle(new (std::nothrow) HostHandle);
   if (!handle) {
-    host_system_discard(file);
+    if (staged != nullptr && *staged != nullptr) {
+      host_system_abandon(file, *staged);
+    } else {
+      host_system_discard(file);
+    }
     errno = ENOMEM;
     return nullptr;
   }
   handle->file = file;
   handle->identity = identity;
+  if (staged != nullptr) handle->staged = std::move(*staged);
   return handle;
 }
 
@@ -80,8 +93,10 @@ HostHandlePtr host_handle_open_output(const char* folder, const char* name, cons
   rules.input_allowed = use != HOST_OUTPUT_CONTROL;
   rules.once = use != HOST_OUTPUT_CONTROL;
   rules.input_written = use == HOST_OUTPUT_SEQUENCE;
-  return wrap_handle(
-      host_system_create(folder, name, HOST_ACCESS_WRITE, HOST_CREATE_TRUNCATE, rules, is_input));
+  HostStagedPtr staged;
+  const HostSystemFile file = host_system_create(folder, name, HOST_ACCESS_WRITE,
+                                                 HOST_CREATE_TRUNCATE, rules, is_input, &staged);
+  return wrap_handle(file, HostFileIdentity(), &staged);
 }
 
 long host_handle_read(HostHandle* handle, void* buffer, std::size_t length) {
@@ -103,7 +118,9 @@ long long host_handle_copy(HostHandle* source, HostHandle* target, long long len
 int host_handle_close(HostHandlePtr& handle) {
   HostHandle* released = handle.release();
   if (released == nullptr) return EBADF;
-  const int error = host_system_close(released->file);
+  const int error = released->staged != nullptr
+                        ? host_system_place(released->file, released->staged)
+                        : host_system_close(released->file);
   delete released;
   return error;
 }

@@ -271,7 +271,9 @@ void posix_note_created(const std::string& folder, const PosixFolderKey& key,
     return;
   }
   auto place = std::lower_bound(listing.added.begin(), listing.added.end(), name, listing_order);
-  if (place == listing.added.end() || *place != name) listing.added.insert(place, name);
+  if (!name.empty() && (place == listing.added.end() || *place != name)) {
+    listing.added.insert(place, name);
+  }
   if (listing.added.size() >= kAddedMergeSize) {
     // Merged in place, with a buffer of the short list's size only.
     const std::size_t listed = listing.names.size();

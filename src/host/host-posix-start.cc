@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "host/host.h"
+#include "host/host_posix.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void host_start() {
   // A write past the limit of a file's size (ulimit -f) then fails with EFBIG and is
   // reported like any failing write; the signal would end the batch with the log unwritten.
   if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(kCannotStart);
+  posix_catch_ending_signals();
 }
 
 void host_arguments(int* /*argc*/, char*** /*argv*/) {}

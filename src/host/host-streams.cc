@@ -50,6 +50,8 @@ struct HostStream {
   long long file_offset = 0;          // the position of the file, where the bytes read ahead end
   long long length = kUnknownLength;  // the file's length at its open, when known
   bool filled = false;                // the buffer has been filled from the file once
+  HostStagedPtr staged;               // an output written beside its target, put in place
+                                      // by host_stream_close alone
   HostStream* previous = nullptr;     // the chain of open streams, closed at the exit
   HostStream* next = nullptr;
   unsigned char buffer[kStreamBufferSize];
@@ -78,6 +80,7 @@ HostStream* take_stream() {
     stream->identity = HostFileIdentity();
     stream->length = kUnknownLength;
     stream->filled = false;
+    stream->staged.reset();
     stream->previous = stream->next = nullptr;
     return stream;
   }
@@ -176,13 +179,23 @@ int next_byte(HostStream* stream) {
 }
 
 // Writes out what the stream holds, closes and frees it; 0, or the errno of the failing
-// write-out or close.
-int finish_stream(HostStream* stream) {
+// write-out or close. A staged output is put in place only when place is set and nothing
+// failed; otherwise it is removed.
+int finish_stream(HostStream* stream, bool place) {
   int error = 0;
-  if (stream->pending > 0 && !write_out(stream)) error = errno;
+  if (stream->pending > 0 && (stream->staged == nullptr || place) && !write_out(stream)) {
+    error = errno;
+  }
   if (stream->failed && error == 0) error = stream->error != 0 ? stream->error : EIO;
-  const int close_error = host_system_close(stream->file);
-  if (error == 0) error = close_error;
+  if (stream->staged == nullptr) {
+    const int close_error = host_system_close(stream->file);
+    if (error == 0) error = close_error;
+  } else if (place && error == 0) {
+    error = host_system_place(stream->file, stream->staged);
+  } else {
+    host_system_abandon(stream->file, stream->staged);
+    if (error == 0) error = ECANCELED;  // released without its close: not put in place
+  }
   if (stream->previous != nullptr) stream->previous->next = stream->next;
   if (stream->next != nullptr) stream->next->previous = stream->previous;
   if (open_streams == stream) open_streams = stream->next;
@@ -193,11 +206,13 @@ int finish_stream(HostStream* stream) {
 }  // namespace
 
 void HostStreamCloser::operator()(HostStream* stream) const {
-  if (stream != nullptr) finish_stream(stream);
+  if (stream != nullptr) finish_stream(stream, false);
 }
 
 void host_exit(int status) {
-  while (open_streams != nullptr) finish_stream(open_streams);
+  // An output still open is one whose song was cut short: it is not put in place.
+  while (open_streams != nullptr) finish_stream(open_streams, false);
+  host_system_remove_staged();
   while (kept_count > 0) delete kept_streams[--kept_count];
   host_console_flush();
   std::exit(status);
@@ -207,16 +222,23 @@ namespace {
 
 // A stream over a file just opened; null (the file closed, errno ENOMEM) when there is no
 // memory for it.
+// A staged output (staged, when given and set) goes with it, or is removed.
 HostStreamPtr wrap_stream(HostSystemFile file, const HostFileIdentity& identity, bool readable,
-                          bool writable, bool text, long long length = kUnknownLength) {
+                          bool writable, bool text, long long length = kUnknownLength,
+                          HostStagedPtr* staged = nullptr) {
   if (file == kHostNoFile) return nullptr;
   HostStream* block = take_stream();
   if (block == nullptr) {
-    host_system_discard(file);
+    if (staged != nullptr && *staged != nullptr) {
+      host_system_abandon(file, *staged);
+    } else {
+      host_system_discard(file);
+    }
     errno = ENOMEM;
     return nullptr;
   }
   HostStreamPtr stream(block);
+  if (staged != nullptr) stream->staged = std::move(*staged);
   stream->file = file;
   stream->identity = identity;
   stream->readable = readable;
@@ -270,8 +292,9 @@ HostStreamPtr host_stream_open_in(const char* folder, const char* name, const ch
 }
 
 HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
-                                      bool* is_input) {
+                                      bool* is_input, const HostFileIdentity* other_input) {
   HostOutputRules rules;
+  rules.other_input = other_input;
   rules.input = &input->identity;
   rules.input_allowed = use != HOST_OUTPUT_CONTROL;
   rules.once = use != HOST_OUTPUT_CONTROL;
@@ -279,9 +302,14 @@ HostStreamPtr host_stream_open_output(const char* name, const HostStream* input,
   // A sequence is read and written ("w+b" or, in place, "r+b"); a control file written.
   const bool sequence = use != HOST_OUTPUT_CONTROL;
   const HostAccess access = sequence ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+  HostStagedPtr staged;
   const HostSystemFile file =
-      host_system_create("", name, access, HOST_CREATE_TRUNCATE, rules, is_input);
-  return wrap_stream(file, HostFileIdentity(), sequence, true, false);
+      host_system_create("", name, access, HOST_CREATE_TRUNCATE, rules, is_input, &staged);
+  return wrap_stream(file, HostFileIdentity(), sequence, true, false, kUnknownLength, &staged);
+}
+
+HostFileIdentity host_stream_identity(const HostStream* stream) {
+  return stream->identity;
 }
 
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length) {
@@ -418,7 +446,7 @@ bool host_stream_failed(const HostStream* stream) {
 bool host_stream_close(HostStreamPtr& stream) {
   HostStream* released = stream.release();
   if (released == nullptr) return false;
-  const int error = finish_stream(released);
+  const int error = finish_stream(released, true);
   if (error == 0) return true;
   errno = error;
   return false;

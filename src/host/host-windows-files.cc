@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/host_system.h"
+#include "host/host_testing.h"
 #include "host/host_windows.h"
 
 namespace {
@@ -213,25 +214,170 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
   }
 }
 
+// A staged output: the new file beside the target, and what putting it in place needs.
+struct HostStagedOutput {
+  std::wstring temporary;  // the new file, as the system is given it
+  std::wstring target;     // the name that it is moved to, spelt as it stands on disk
+  DWORD attributes = 0;    // of the file replaced that the new one takes over
+  bool record = false;     // recorded as an output of the run for input once in place
+  HostFileIdentity identity;
+  HostFileIdentity input;
+  int slot = -1;  // in the console handler's list
+};
+
+namespace {
+
+// The new files of staged outputs, for the handler of a console's Ctrl-C, Ctrl-Break or
+// close, which runs on a thread of its own: fixed buffers, filled before marked used.
+constexpr int kStagedSlots = 4;
+constexpr std::size_t kStagedPathSize = 4096;
+struct StagedSlot {
+  volatile LONG used;
+  wchar_t path[kStagedPathSize];
+};
+StagedSlot staged_slots[kStagedSlots];
+
+int take_slot(const std::wstring& path) {
+  if (path.size() >= kStagedPathSize) return -1;
+  for (int i = 0; i < kStagedSlots; ++i) {
+    if (staged_slots[i].used != 0) continue;
+    std::copy(path.begin(), path.end(), staged_slots[i].path);
+    staged_slots[i].path[path.size()] = L'\0';
+    ::InterlockedExchange(&staged_slots[i].used, 1);
+    return i;
+  }
+  return -1;  // more outputs at once than slots: such a file escapes the handler only
+}
+
+void free_slot(int slot) {
+  if (slot >= 0) ::InterlockedExchange(&staged_slots[slot].used, 0);
+}
+
+// Removes the new files, then lets the default handling end the process. A file still open
+// is removed when the process ends and its handle closes (it is opened with delete sharing).
+BOOL WINAPI remove_staged_on_console_event(DWORD /*event*/) {
+  for (StagedSlot& slot : staged_slots) {
+    if (slot.used != 0) ::DeleteFileW(slot.path);
+  }
+  return FALSE;
+}
+
+// The suffix of a new file's name, which says what the file is; the name begins with ".".
+constexpr char kStagedSuffix[] = ".kavo-partial";
+// The most bytes of the target's name kept in the new file's name, so that it stays within
+// the 255 characters of a name.
+constexpr std::size_t kStagedNameKept = 200;
+// The attributes that a replaced file hands on to the new one. Read-only is not among them: a
+// read-only file is refused before (it cannot be opened for writing).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The path of the new file beside path (in DOS terms): "." + name + suffix, the name cut
+// between two characters where it is long.
+std::string staged_path(const std::string& path) {
+  std::size_t last = path.find_last_of("\\/:");
+  last = last == std::string::npos ? 0 : last + 1;
+  std::string name = path.substr(last);
+  if (name.size() > kStagedNameKept) {
+    std::size_t cut = kStagedNameKept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return path.substr(0, last) + "." + name + kStagedSuffix;
+}
+
+// The system path of the file that handle has open, its last component spelt as on disk, in
+// place of the last component of given; given itself when the system cannot tell.
+std::wstring spelt_on_disk(HANDLE handle, const std::wstring& given) {
+  std::wstring final_path(kStagedPathSize, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, &final_path[0], kStagedPathSize,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= kStagedPathSize) return given;
+  final_path.resize(length);
+  const std::size_t name = final_path.find_last_of(L"\\/");
+  const std::size_t given_name = given.find_last_of(L"\\/");
+  if (name == std::wstring::npos) return given;
+  const std::wstring folder =
+      given_name == std::wstring::npos ? std::wstring() : given.substr(0, given_name + 1);
+  return folder + final_path.substr(name + 1);
+}
+
+// Makes the new file of a staged output: never over anything that stands at its name; a file
+// left there by a run that was killed is removed first.
+HANDLE create_staged(const std::wstring& path, HostAccess access) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (host_fault_point()) return INVALID_HANDLE_VALUE;
+    HANDLE handle = ::CreateFileW(path.c_str(), access_rights(access), kShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = ::GetLastError();
+    if (attempt > 0 || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) {
+      errno = windows_errno(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (host_fault_point()) return INVALID_HANDLE_VALUE;
+    if (::DeleteFileW(path.c_str()) == 0) {
+      windows_set_errno();
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void HostStagedOutputDeleter::operator()(HostStagedOutput* staged) const {
+  if (staged == nullptr) return;
+  if (!staged->temporary.empty()) ::DeleteFileW(staged->temporary.c_str());
+  free_slot(staged->slot);
+  delete staged;
+}
+
+// Every new file is named from the start here.
+void host_name_new_files(bool /*named*/) {}
+
+void windows_catch_console_events() {
+  ::SetConsoleCtrlHandler(remove_staged_on_console_event, TRUE);
+}
+
+void host_system_remove_staged() {
+  for (StagedSlot& slot : staged_slots) {
+    if (slot.used == 0) continue;
+    ::DeleteFileW(slot.path);
+    ::InterlockedExchange(&slot.used, 0);
+  }
+}
+
 HostSystemFile host_system_create(const char* folder, const char* name, HostAccess access,
-                                  HostCreate how, const HostOutputRules& rules, bool* is_input) {
+                                  HostCreate how, const HostOutputRules& rules, bool* is_input,
+                                  HostStagedPtr* staged) {
   *is_input = false;
+  if (staged != nullptr) staged->reset();
   try {
     std::string path;
     if (!join(folder, name, &path)) return kHostNoFile;
     // An existing output is opened as it stands and emptied only after the checks: a file
     // that is refused keeps its content, and CREATE_ALWAYS would refuse a hidden file and
     // replace the file's attributes. A reparse point (a symbolic link, a junction) is opened
-    // itself, never followed.
-    const DWORD disposition = how == HOST_CREATE_EXCLUSIVE ? CREATE_NEW : OPEN_ALWAYS;
+    // itself, never followed. A staged output only examines what stands at its name, through
+    // an open for writing, so that a file that may not be written is not replaced either.
+    DWORD disposition = how == HOST_CREATE_EXCLUSIVE ? CREATE_NEW : OPEN_ALWAYS;
+    if (staged != nullptr) disposition = OPEN_EXISTING;
     bool existed = false;
     HANDLE handle =
         open_path(path, access_rights(access), disposition, FILE_FLAG_OPEN_REPARSE_POINT, &existed);
-    if (handle == INVALID_HANDLE_VALUE) return kHostNoFile;
+    bool existing = true;
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (staged == nullptr || errno != ENOENT) return kHostNoFile;
+      existing = false;
+    }
     Examined examined;
     int failure = 0;
     bool input = false;
-    if (!examine(handle, &examined)) {
+    const bool once_rule = rules.once && rules.input != nullptr;
+    if (!existing) {
+      // Nothing stands at the name: the new file is all there is to check.
+    } else if (!examine(handle, &examined)) {
       failure = errno;
     } else if (examined.type != FILE_TYPE_DISK) {
       failure = kHostNotRegular;
@@ -252,12 +398,14 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         }
       }
     }
-    if (failure == 0) {
+    if (existing && failure == 0) {
       const HostFileIdentity& found = examined.identity;
       input = rules.input != nullptr && found == *rules.input;
       // An input left as it is is not written, and so no output of the run.
-      const bool once = rules.once && rules.input != nullptr && (!input || rules.input_written);
+      const bool once = once_rule && (!input || rules.input_written);
       if (input && !rules.input_allowed) {
+        failure = kHostIsInput;
+      } else if (rules.other_input != nullptr && found == *rules.other_input) {
         failure = kHostIsInput;
       } else if (!input && examined.links > 1) {
         // Emptied, the file would lose the content of its other name, perhaps a song of the
@@ -265,6 +413,8 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
         failure = kHostOtherLinks;
       } else if (once && host_output_recorded(found, *rules.input)) {
         failure = kHostWrittenBefore;
+      } else if (staged != nullptr && !input) {
+        // Checked: the file stays as it is until the new one replaces it.
       } else if (!input && how == HOST_CREATE_TRUNCATE && existed && examined.length > 0 &&
                  !empty_file(handle)) {
         failure = errno;
@@ -277,12 +427,89 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
       errno = failure;
       return kHostNoFile;
     }
+    if (staged != nullptr && !input) {
+      HostStagedPtr made(new HostStagedOutput);
+      std::wstring target;
+      std::wstring temporary;
+      if (!windows_system_path(path.c_str(), &target) ||
+          !windows_system_path(staged_path(path).c_str(), &temporary)) {
+        if (existing) close_keeping_errno(handle);
+        return kHostNoFile;
+      }
+      if (existing) {
+        // The examined file is only replaced: it keeps its spelling, and hands on the
+        // attributes that say how it is shown.
+        made->target = spelt_on_disk(handle, target);
+        made->attributes = examined.attributes & kKeptAttributes;
+        ::CloseHandle(handle);
+      } else {
+        made->target = target;
+      }
+      // Marked before it is made, so that no moment leaves it unknown to the handler.
+      made->slot = take_slot(temporary);
+      handle = create_staged(temporary, access);
+      if (handle == INVALID_HANDLE_VALUE) {
+        const int saved = errno;
+        free_slot(made->slot);
+        made->slot = -1;
+        errno = saved;
+        return kHostNoFile;  // nothing of this run stands at the new file's name
+      }
+      made->temporary = temporary;
+      Examined created;
+      if (!examine(handle, &created)) {
+        close_keeping_errno(handle);
+        return kHostNoFile;  // made is released, which removes the new file
+      }
+      made->identity = created.identity;
+      made->record = once_rule;
+      if (once_rule) made->input = *rules.input;
+      *staged = std::move(made);
+      return file_of(handle);
+    }
     *is_input = input;
     return file_of(handle);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return kHostNoFile;
   }
+}
+
+int host_system_place(HostSystemFile file, HostStagedPtr& staged) {
+  HostStagedOutput& out = *staged;
+  int error = host_system_close(file);
+  if (error == 0 && out.attributes != 0) {
+    if (host_fault_point()) {
+      error = errno;
+    } else if (::SetFileAttributesW(out.temporary.c_str(), out.attributes) == 0) {
+      windows_set_errno();
+      error = errno;
+    }
+  }
+  if (error == 0 && out.record && !host_record_output(out.identity, out.input)) error = errno;
+  if (error == 0) {
+    if (host_fault_point()) {
+      error = errno;
+    } else if (::MoveFileExW(out.temporary.c_str(), out.target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING) == 0) {
+      windows_set_errno();
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    staged.reset();  // removes the new file
+    return error;
+  }
+  free_slot(out.slot);
+  out.slot = -1;
+  out.temporary.clear();
+  staged.reset();
+  return 0;
+}
+
+void host_system_abandon(HostSystemFile file, HostStagedPtr& staged) {
+  ::CloseHandle(handle_of(file));
+  staged.reset();
 }
 
 long host_system_read(HostSystemFile file, void* buffer, std::size_t length) {

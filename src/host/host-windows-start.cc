@@ -45,6 +45,7 @@ void host_start() {
       ::ExitProcess(kCannotStart);
     }
   }
+  windows_catch_console_events();
 }
 
 // The stack's room is reserved when the program is loaded; no limit takes it away.

@@ -22,6 +22,16 @@
 // path buffers (kNameSize), as long as the system's paths.
 constexpr std::size_t kHostPathSize = kNameSize;
 
+// The identity of an open file (device and inode, or volume and file index): two opens of
+// one file have the same identity, whatever names led to it.
+struct HostFileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const HostFileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
 // ---- Start ----
 
 // The first call of the program. Every one of standard input, output and error that is not
@@ -93,11 +103,17 @@ enum HostOutputUse {
 };
 // Opens name, one component, in the current folder as the output made from input: for
 // reading and writing (a sequence) or writing (a control file), with the rules of "w+b"
-// and those of use. Whether it is the input is decided by the identity of the opened files;
-// one that cannot be examined is refused. *is_input tells whether the input itself was
-// opened (left as it is); otherwise the file is new or has been emptied.
+// and those of use, and never other_input (another input of the operation), when given.
+// Whether it is an input is decided by the identity of the files; one that cannot be examined
+// is refused. *is_input tells whether the input itself was opened (left as it is). Otherwise
+// the stream writes a new file beside the target, and nothing on disk changes until
+// host_stream_close puts it in place whole by one rename; a stream released without that
+// close, or whose close fails, is removed and leaves the target as it was.
 HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
-                                      bool* is_input);
+                                      bool* is_input,
+                                      const HostFileIdentity* other_input = nullptr);
+// The identity of the file that a stream opened for reading reads.
+HostFileIdentity host_stream_identity(const HostStream* stream);
 // Reads up to length bytes; fewer at the end of the file or on an error.
 std::size_t host_stream_read(HostStream* stream, void* buffer, std::size_t length);
 // Writes length bytes; the count written is less when a write to the system failed.
@@ -117,7 +133,8 @@ bool host_stream_gets(HostStream* stream, char* line, int limit);
 // True once a read, write, flush or seek of the stream has failed.
 bool host_stream_failed(const HostStream* stream);
 // Flushes and closes; false (errno set) when the flush, the close or an earlier read or
-// write of the stream failed. The stream is released in every case.
+// write of the stream failed. An output of host_stream_open_output is then put in place, and
+// only when nothing failed. The stream is released in every case.
 bool host_stream_close(HostStreamPtr& stream);
 
 // ---- Low-level handles (unbuffered) ----
@@ -142,7 +159,7 @@ HostHandlePtr host_handle_open_read(const char* path);
 // "wb"; null on failure.
 HostHandlePtr host_handle_create(const char* path, HostCreate how);
 // Opens name of folder for writing only as the output made from input, as
-// host_stream_open_output does.
+// host_stream_open_output does: the new file is put in place by host_handle_close alone.
 HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
                                       HostOutputUse use, bool* is_input);
 // Reads up to length bytes; the count, 0 at the end, -1 on failure with errno set.
@@ -155,7 +172,8 @@ long long host_handle_length(HostHandle* handle);
 // both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
 // they were) when the system does not or cannot, and read and write are to take over.
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
-// Closes the handle; 0, or the errno of the failing close. The pointer is released.
+// Closes the handle; 0, or the errno of the failing close (or of putting an output in place).
+// The pointer is released.
 int host_handle_close(HostHandlePtr& handle);
 
 // ---- Heap ----

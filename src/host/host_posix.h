@@ -79,9 +79,16 @@ PosixFolderListing* posix_folder_listing(const std::string& folder, PosixFolderK
 // the byte-wise first variant; null when there is none.
 const std::string* posix_find_variant(const PosixFolderListing& listing, const std::string& name);
 // Records a name that this process has just created in a folder, so that the listing
-// stays valid without a new read: the folder's new time is taken as the listing's.
+// stays valid without a new read: the folder's new time is taken as the listing's. An empty
+// name records a change that added no name (a file renamed onto an existing one).
 void posix_note_created(const std::string& folder, const PosixFolderKey& key,
                         const std::string& name);
+
+// ---- Signals ----
+
+// Sets the handler that removes the new files of staged outputs when a signal ends the run
+// from outside (SIGINT, SIGTERM, SIGHUP), unless the signal is ignored.
+void posix_catch_ending_signals();
 
 // ---- Resolution ----
 

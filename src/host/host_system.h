@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/host.h"
@@ -34,16 +35,6 @@ enum HostSeekFrom { HOST_SEEK_START, HOST_SEEK_CURRENT };
 // which only a regular file allows; a text read from start to end may come from a pipe.
 enum HostInputKind { HOST_INPUT_REGULAR, HOST_INPUT_REGULAR_OR_PIPE };
 
-// The identity of an open file (device and inode, or volume and file index): two opens of
-// one file have the same identity, whatever names led to it.
-struct HostFileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const HostFileIdentity& other) const {
-    return device == other.device && inode == other.inode;
-  }
-};
-
 // Errors of the checks of an open, as errno values.
 constexpr int kHostNotRegular = EINVAL;     // a device, a FIFO, a socket where a file is wanted
 constexpr int kHostOtherLinks = EMLINK;     // an output that other names share (a hard link)
@@ -61,7 +52,18 @@ struct HostOutputRules {
                                // (needs input)
   bool input_written = true;   // the input, when found, is to be written (in place) and so
                                // falls under once; otherwise it is left alone and unrecorded
+  const HostFileIdentity* other_input = nullptr;  // another input of the same operation, which
+                                                  // the output may never be (kHostIsInput)
 };
+
+// An output written beside its target: a new file of its own, whose name begins with "." and
+// says what it is (the search never finds it), put in place by one rename once it is whole.
+// A run cut short leaves the target as it was. Each platform's own.
+struct HostStagedOutput;
+struct HostStagedOutputDeleter {
+  void operator()(HostStagedOutput* staged) const;  // removes the new file
+};
+using HostStagedPtr = std::unique_ptr<HostStagedOutput, HostStagedOutputDeleter>;
 
 // Opens the existing file name of folder for reading (or reading and writing), never
 // blocking: folder in DOS terms ("" the current one), name one component as it stands, each
@@ -80,8 +82,27 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
 // symbolic link is refused (ELOOP) unless rules allow the input and it leads to the input.
 // *is_input tells whether the file opened is the input (left as it is). kHostNoFile on
 // failure.
+//
+// With staged, an output that is not the input is not opened itself: the checks are made on
+// the existing target, then a new file is made beside it and opened, which *staged describes
+// (null when the input itself was opened). Nothing on disk changes until host_system_place;
+// a file of the run's record (rules.once) is recorded then.
 HostSystemFile host_system_create(const char* folder, const char* name, HostAccess access,
-                                  HostCreate how, const HostOutputRules& rules, bool* is_input);
+                                  HostCreate how, const HostOutputRules& rules, bool* is_input,
+                                  HostStagedPtr* staged = nullptr);
+// Puts a staged output in place: its file is closed, gets the permissions of the file that it
+// replaces, and is renamed onto the target (the name as it stands on disk). 0, or the errno of
+// the failing step, the new file then removed and the target left as it was. The file and
+// staged are released in every case.
+int host_system_place(HostSystemFile file, HostStagedPtr& staged);
+// Closes the file of a staged output and removes it, without the fault seam: the target
+// stays as it was.
+void host_system_abandon(HostSystemFile file, HostStagedPtr& staged);
+// Removes the new files of the outputs still staged, for an exit in the middle of a song. The
+// same is done by a handler of the signals that end a run from outside (SIGINT, SIGTERM,
+// SIGHUP; a console's Ctrl-C or close on Windows), which then ends the process as the signal
+// would have.
+void host_system_remove_staged();
 // Reads up to length bytes: the count, 0 at the end, -1 on failure. An interrupted call is
 // made again.
 long host_system_read(HostSystemFile file, void* buffer, std::size_t length);

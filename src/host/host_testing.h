@@ -27,6 +27,10 @@ void host_forget_outputs();
 // the bytes unchanged, and false.
 void host_pretend_no_cp932_converter(bool pretend);
 
+// With named, the new file of every output is made under its own name from the start, as
+// where the system makes no unnamed files; otherwise the system's own way is used again.
+void host_name_new_files(bool named);
+
 // While set, console output is appended to these strings instead of written (null pointers
 // end the capture).
 void host_console_capture(std::string* standard_output, std::string* standard_error);

@@ -54,6 +54,12 @@ bool windows_reserved_name(const char* path);
 // Whether standard output is a console window whose output code page is UTF-8 (65001).
 bool windows_console_is_utf8();
 
+// ---- Console events ----
+
+// Sets the handler that removes the new files of staged outputs when a console's Ctrl-C,
+// Ctrl-Break or close ends the run.
+void windows_catch_console_events();
+
 // ---- Identity ----
 
 // What makes a file itself: the serial number of its volume and its index there, the

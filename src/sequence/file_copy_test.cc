@@ -169,7 +169,7 @@ TEST_F(FileCopyTest, TargetThatIsNoPlainFileIsRefused) {
 #endif
 
 // A failing system call ends the copy with its errno, except a lack of memory, which ends
-// it with ENOMEM; a copy that returns 0 is complete.
+// it with ENOMEM; a copy that returns 0 is complete, and one that fails leaves no target.
 TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
   const Bytes source = pattern_bytes(70000);  // two chunks
   write_file("IN.RCP", source);
@@ -186,21 +186,29 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
       host_inject_fault(nth, EIO, from_then_on);
       int result = copy_file("IN.RCP", "OUT.RCP");
       host_inject_fault(0, 0, false);
-      // The last call is the close of the target: a copy whose close failed has failed.
-      if (nth == calls) {
+      // The target's last calls close the new file and rename it into place (on POSIX one
+      // more notes the new name in the folder's listing): a copy whose close or rename
+      // failed has failed.
+#ifdef _WIN32
+      constexpr long kAfterRename = 0;
+#else
+      constexpr long kAfterRename = 1;
+#endif
+      if (nth == calls - 1 - kAfterRename || nth == calls - kAfterRename) {
         EXPECT_EQ(EIO, result);
       }
       if (result == 0) {
         EXPECT_EQ(source, read_file("OUT.RCP"));
-      } else if (result == ENOMEM) {
-        // With no buffer at all the target stays created and empty.
-        buffer_refused = true;
-        EXPECT_TRUE(from_then_on);
-        EXPECT_TRUE(file_exists("OUT.RCP"));
-        EXPECT_TRUE(read_file("OUT.RCP").empty());
       } else {
-        EXPECT_EQ(EIO, result);
+        EXPECT_FALSE(file_exists("OUT.RCP"));
+        if (result == ENOMEM) {
+          buffer_refused = true;
+          EXPECT_TRUE(from_then_on);
+        } else {
+          EXPECT_EQ(EIO, result);
+        }
       }
+      EXPECT_FALSE(file_exists(".OUT.RCP.kavo-partial"));
     }
   }
   EXPECT_TRUE(buffer_refused);

@@ -55,13 +55,18 @@ int copy_unchanged(HostStreamPtr& input, const char* input_folder, const char* o
 // Converts the song's control file into the current folder, unless the header carries the
 // marker of a sequence converted before. The control file lies in the song's folder, which
 // the found name is taken off whole: the name may hold a byte 0x5C that splits nothing. It is
-// opened in input_folder, under the song's own spelling of its name first.
-void convert_song_control_file(const SequenceHeader& header, const char* input_folder,
-                               const char* input_path, const char* found_name,
-                               const char* control_name, const char* base_name) {
+// opened in input_folder, under the song's own spelling of its name first, and its target is
+// never the song. 0 when the control file was made whole, or none was to be made; otherwise
+// the code of the diagnostic that stopped it. *source, when the control file was opened,
+// receives its identity (*source_known set).
+int convert_song_control_file(const SequenceHeader& header, HostStream* song,
+                              const char* input_folder, const char* input_path,
+                              const char* found_name, const char* control_name,
+                              const char* base_name, HostFileIdentity* source, bool* source_known) {
+  *source_known = false;
   char marker[kNameSize];
   format_text(marker, sizeof marker, "MT32.%3s", target_extension);
-  if (header_has_marker(header, marker)) return;
+  if (header_has_marker(header, marker)) return 0;
 
   char directory[kNameSize];
   found_folder(input_path, found_name, directory);
@@ -79,7 +84,7 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_f
     char whole_path[kNameSize + kControlNameTextSize];
     format_text(whole_path, sizeof whole_path, "%s%s.CM6", directory, file_base);
     report(whole_path, DIAG_NOT_FOUND);
-    return;
+    return DIAG_NOT_FOUND;
   }
   char target_name[kNameSize];
   format_text(target_name, sizeof target_name, "%s.%3s", file_base, target_extension);
@@ -95,7 +100,15 @@ void convert_song_control_file(const SequenceHeader& header, const char* input_f
   }
   char spelled[kNameSize];
   host_name_from_song(spelled_bytes, spelled);
-  convert_control_file_in(input_folder, spelled, source_path, target_name);
+  const HostFileIdentity song_identity = host_stream_identity(song);
+  HostFileIdentity opened;
+  const int result = convert_control_file_in(input_folder, spelled, source_path, target_name,
+                                             &song_identity, &opened);
+  if (result != DIAG_NOT_FOUND) {
+    *source = opened;
+    *source_known = true;
+  }
+  return result;
 }
 
 }  // namespace
@@ -171,19 +184,34 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   format_text(new_name, sizeof new_name, "%s.%s", base_name, target_extension);
   header_set_control_file_name(&header, new_name);
 
-  convert_song_control_file(header, input_folder, input_path, output_name, control_name, base_name);
+  HostFileIdentity control_source;
+  bool control_opened = false;
+  const int control =
+      convert_song_control_file(header, input.get(), input_folder, input_path, output_name,
+                                control_name, base_name, &control_source, &control_opened);
 
   // The open tells by the files' identities whether the output is the input (then rewritten
-  // in place, "r+b") or another file (made or emptied, "w+b"). It refuses what must not be
-  // written: a link elsewhere, a special file, a second name of another file, an output of
-  // an earlier song of the run, or a file that cannot be examined.
+  // in place, "r+b") or another file (written beside it and put in its place whole). It
+  // refuses what must not be written: a link elsewhere, a special file, a second name of
+  // another file, the song's control file, an output of an earlier song of the run, or a
+  // file that cannot be examined.
   bool in_place = false;
   HostStreamPtr output =
-      host_stream_open_output(output_name, input.get(), HOST_OUTPUT_SEQUENCE, &in_place);
+      host_stream_open_output(output_name, input.get(), HOST_OUTPUT_SEQUENCE, &in_place,
+                              control_opened ? &control_source : nullptr);
   if (!output) {
     report(output_name, DIAG_CANNOT_OPEN);
     host_stream_close(input);
     return DIAG_CANNOT_OPEN;
+  }
+  // In place, the song is rewritten only to name a control file that was made whole, and
+  // only with a header that was read whole: otherwise it keeps every byte, so that a later
+  // run converts it once its problem (reported above) is mended. The output, the input
+  // itself, was only opened.
+  if (in_place && (control != 0 || header_short)) {
+    host_stream_close(output);
+    host_stream_close(input);
+    return control != 0 ? control : DIAG_SHORT_FILE;
   }
   if (in_place) report(output_name, DIAG_OVERWRITE);
 
@@ -204,13 +232,20 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   }
   host_console_write(HOST_STDOUT, "\n", 1);
 
-  // A read that failed ended the copy early: the output is short, which must not pass
-  // unseen. The end of the input is no failure.
+  // A read that failed ended the copy early: the output is short, so it is not put in place
+  // (its release removes it), which must not pass unseen. The end of the input is no failure.
   bool read_failed = host_stream_failed(input.get());
   host_stream_close(input);
+  if (read_failed) {
+    output.reset();
+    if (!header_short) report(input_path, DIAG_SHORT_FILE);
+    return DIAG_SHORT_FILE;
+  }
   bool written = !host_stream_failed(output.get());
   if (!host_stream_close(output)) written = false;
-  if (read_failed && !header_short) report(input_path, DIAG_SHORT_FILE);
-  if (!written) report(output_name, DIAG_CANNOT_WRITE);
+  if (!written) {
+    report(output_name, DIAG_CANNOT_WRITE);
+    return DIAG_CANNOT_WRITE;
+  }
   return 0;
 }

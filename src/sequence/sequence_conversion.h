@@ -5,8 +5,12 @@
 
 // Converts the sequence at input_path into output_name in the current folder, with its
 // control file from the folder of input_path that holds the found name output_name; returns
-// 0, or the code of the diagnostic that ended the work (1, 3, 4, 6; 2 when reading the
-// header failed, as opposed to a file that is merely short).
+// 0, or the code of the diagnostic that ended the work (1, 3, 4, 6; 2 when a read failed, as
+// opposed to a file that is merely short; 7 when the output was not written whole). The
+// output is written beside its place and put there whole, or not at all. A song in the
+// current folder is rewritten only when its control file was made whole (or none was to be
+// made) and its header read whole; otherwise it keeps every byte, and the result is the code
+// that stopped it.
 int convert_sequence(const char* output_name, const char* input_path);
 // The same for the song found_name of input_folder (the folder as the user spelled it, in
 // DOS terms), shown as input_path: the found name is one component, used as it stands, and

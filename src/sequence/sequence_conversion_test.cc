@@ -239,7 +239,9 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
   EXPECT_EQ(2, error_count);
 }
 
-TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
+// Elsewhere a short song goes on with zeros; in place it is reported and left as it is, never
+// padded (its control file is made all the same).
+TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZerosElsewhereAndStaysInPlace) {
   Bytes whole = song_naming("");
   for (std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{100}, std::size_t{460},
                              kSequenceHeaderSize - 1}) {
@@ -253,17 +255,17 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZeros) {
       write_file(input, song);
       write_file(in_place ? "MT32.CM6" : "in/MT32.CM6", make_control_image(13));
 
-      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+      EXPECT_EQ(in_place ? DIAG_SHORT_FILE : 0, convert_sequence("SONG.RCP", input.c_str()));
 
       Bytes padded = renamed(song, "MT32.110");
       std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
       title = title.substr(0, kTitleSize);
       EXPECT_EQ(message(DIAG_SHORT_FILE, input) + file_block(input, "", title) +
-                    control_line("MT32") + (in_place ? message(DIAG_OVERWRITE, "SONG.RCP") : "") +
-                    track_line(),
+                    control_line("MT32") + (in_place ? "" : track_line()),
                 out);
       EXPECT_EQ(1, error_count);
-      EXPECT_EQ(padded, read_file("SONG.RCP"));
+      EXPECT_EQ(in_place ? song : padded, read_file("SONG.RCP"));
+      EXPECT_EQ(kControlImageBytes, read_file("MT32.110").size());
     }
   }
 }
@@ -332,7 +334,7 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     write_file("in/SONG.CM6", make_control_image(2));
     {
       ScopedFileSizeLimit no_room(0);
-      EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+      EXPECT_EQ(DIAG_CANNOT_WRITE, convert_sequence("SONG.RCP", "in/SONG.RCP"));
     }
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -378,10 +380,6 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
         host_inject_fault(nth, EIO, from_then_on);
         convert_sequence("SONG.RCP", input.c_str());
         host_inject_fault(0, 0, false);
-        // The last call closes the output: a failed close is a failed write.
-        if (nth == calls) {
-          EXPECT_EQ(1, error_count);
-        }
         if (!in_place) {
           EXPECT_EQ(song, read_file(input));
         }
@@ -389,6 +387,20 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
           EXPECT_EQ(clean_sequence, read_file("SONG.RCP"));
           EXPECT_EQ(clean_control, read_file("SONG.110"));
         }
+        // Each output is whole or was never made; in place, the song is rewritten only to
+        // name a control file made whole. No new file of an output is left beside it.
+        const bool control_whole = file_exists("SONG.110");
+        if (control_whole) {
+          EXPECT_EQ(clean_control, read_file("SONG.110"));
+        }
+        if (in_place) {
+          const Bytes now = read_file("SONG.RCP");
+          EXPECT_TRUE(now == song || (now == clean_sequence && control_whole));
+        } else if (file_exists("SONG.RCP")) {
+          EXPECT_EQ(clean_sequence, read_file("SONG.RCP"));
+        }
+        EXPECT_FALSE(file_exists(".SONG.110.kavo-partial") ||
+                     file_exists(".SONG.RCP.kavo-partial"));
       }
     }
   }
