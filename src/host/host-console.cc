@@ -129,3 +129,23 @@ void host_console_capture(std::string* standard_output, std::string* standard_er
   console().capture_out = standard_output;
   console().capture_err = standard_error;
 }
+
+bool host_is_console_file(const HostFileIdentity& identity) {
+  constexpr HostConsole kConsoles[] = {HOST_STDOUT, HOST_STDERR};
+  constexpr std::size_t kConsoleCount = sizeof kConsoles / sizeof kConsoles[0];
+  struct ConsoleFiles {
+    HostFileIdentity identity[kConsoleCount];
+    bool known[kConsoleCount] = {};
+  };
+  static const ConsoleFiles console = [&kConsoles] {
+    ConsoleFiles taken;
+    for (std::size_t i = 0; i < kConsoleCount; ++i) {
+      taken.known[i] = host_system_console_identity(kConsoles[i], &taken.identity[i]);
+    }
+    return taken;
+  }();
+  for (std::size_t i = 0; i < kConsoleCount; ++i) {
+    if (console.known[i] && console.identity[i] == identity) return true;
+  }
+  return false;
+}

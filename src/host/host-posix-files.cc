@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -123,34 +122,16 @@ HostFileIdentity identity_of(const struct stat& status) {
   return identity;
 }
 
-// The console streams whose files no input may be.
-constexpr int kConsoleDescriptors[] = {STDOUT_FILENO, STDERR_FILENO};
-constexpr std::size_t kConsoleCount = std::size(kConsoleDescriptors);
+}  // namespace
 
-// Whether identity is that of the file that standard output or standard error leads to:
-// read, it would give the program's own output back (a pipe that never ends while the
-// program waits on it, a log being written). Taken once, at the first open of the run, and
-// not behind the fault seam, so that every open makes the calls it made before.
-bool is_console_file(const HostFileIdentity& identity) {
-  struct ConsoleFiles {
-    HostFileIdentity identity[kConsoleCount];
-    bool known[kConsoleCount] = {};
-  };
-  static const ConsoleFiles console = [] {
-    ConsoleFiles taken;
-    for (std::size_t i = 0; i < kConsoleCount; ++i) {
-      struct stat status;
-      if (::fstat(kConsoleDescriptors[i], &status) != 0) continue;
-      taken.identity[i] = identity_of(status);
-      taken.known[i] = true;
-    }
-    return taken;
-  }();
-  for (std::size_t i = 0; i < kConsoleCount; ++i) {
-    if (console.known[i] && console.identity[i] == identity) return true;
-  }
-  return false;
+bool host_system_console_identity(HostConsole console, HostFileIdentity* identity) {
+  struct stat status;
+  if (::fstat(console == HOST_STDOUT ? STDOUT_FILENO : STDERR_FILENO, &status) != 0) return false;
+  *identity = identity_of(status);
+  return true;
 }
+
+namespace {
 
 // Clears O_NONBLOCK, which the open set so that it could not block (on a FIFO), and which
 // reads and writes are not to have. No other status flag is set by these opens. On a regular
@@ -215,7 +196,7 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
     int failure = 0;
     if (host_fault_point() || ::fstat(fd, &status) != 0) {
       failure = errno;
-    } else if (is_console_file(identity_of(status))) {
+    } else if (host_is_console_file(identity_of(status))) {
       failure = kHostIsConsole;
     } else if (S_ISDIR(status.st_mode)) {
       // A folder is no file: DOS does not open one as a file, and reading it would fail.

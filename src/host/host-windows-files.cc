@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -112,39 +111,23 @@ bool examine(HANDLE handle, Examined* examined) {
   return true;
 }
 
-// The console streams whose files no input may be.
-constexpr DWORD kConsoleHandles[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-constexpr std::size_t kConsoleCount = std::size(kConsoleHandles);
+}  // namespace
 
-// Whether identity is that of the disk file that standard output or standard error leads
-// to: read, it would give the program's own output back (a log being written). Taken once,
-// at the first open of the run, and not behind the fault seam, so that every open makes the
-// calls it made before. A pipe has no identity to compare; no name of the system opens the
-// process's own anonymous pipes.
-bool is_console_file(const HostFileIdentity& identity) {
-  struct ConsoleFiles {
-    HostFileIdentity identity[kConsoleCount];
-    bool known[kConsoleCount] = {};
-  };
-  static const ConsoleFiles console = [] {
-    ConsoleFiles taken;
-    for (std::size_t i = 0; i < kConsoleCount; ++i) {
-      const HANDLE handle = ::GetStdHandle(kConsoleHandles[i]);
-      WindowsFileId id;
-      if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-          ::GetFileType(handle) != FILE_TYPE_DISK || !windows_file_id(handle, &id)) {
-        continue;
-      }
-      taken.identity[i] = identity_of(id);
-      taken.known[i] = true;
-    }
-    return taken;
-  }();
-  for (std::size_t i = 0; i < kConsoleCount; ++i) {
-    if (console.known[i] && console.identity[i] == identity) return true;
+// A pipe has no identity to compare; no name of the system opens the process's own anonymous
+// pipes.
+bool host_system_console_identity(HostConsole console, HostFileIdentity* identity) {
+  const HANDLE handle =
+      ::GetStdHandle(console == HOST_STDOUT ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  WindowsFileId id;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      ::GetFileType(handle) != FILE_TYPE_DISK || !windows_file_id(handle, &id)) {
+    return false;
   }
-  return false;
+  *identity = identity_of(id);
+  return true;
 }
+
+namespace {
 
 // Opens path with a disposition of CreateFileW; INVALID_HANDLE_VALUE with errno set. A
 // reserved device name is never opened (kHostNotRegular); a folder fails with EISDIR.
@@ -197,7 +180,7 @@ HostSystemFile host_system_open(const char* folder, const char* name, HostAccess
     } else if (examined.type != FILE_TYPE_DISK) {
       // A device where a file is wanted might never end, or wait for input.
       failure = kHostNotRegular;
-    } else if (is_console_file(examined.identity)) {
+    } else if (host_is_console_file(examined.identity)) {
       failure = kHostIsConsole;
     }
     if (failure != 0) {

@@ -147,6 +147,14 @@ bool host_system_console_write(HostConsole console, const char* bytes, std::size
 // Whether a console stream is a terminal (a console window on Windows), not a file or a
 // pipe. No fault seam.
 bool host_system_console_is_terminal(HostConsole console);
+// The identity of the file that a console stream leads to, where it has one to compare (on
+// Windows a disk file only); false otherwise. No fault seam.
+bool host_system_console_identity(HostConsole console, HostFileIdentity* identity);
+// Whether identity is that of the file that standard output or standard error leads to:
+// read, it would give the program's own output back (a pipe that never ends while the
+// program waits on it, a log being written). The identities are taken once, at the first
+// call of the run, without the fault seam, so that every open makes the calls it made before.
+bool host_is_console_file(const HostFileIdentity& identity);
 // Whether standard output and standard error lead to one place such that bytes written to
 // either arrive in the order written: one open file, one pipe, socket or device, or one
 // file that both append to. Standard error's bytes may then wait in standard output's
