@@ -15,7 +15,6 @@
 #include "base/texts.h"
 #include "control/control_conversion.h"
 #include "control/control_image.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "tables/conversion_tables.h"

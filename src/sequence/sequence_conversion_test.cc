@@ -10,7 +10,6 @@
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "sequence/file_copy.h"
