@@ -1,5 +1,7 @@
 # Fails when a file of a lower layer includes a header of a higher one. The layers, from the
-# bottom: util, host, base, then sequence, control and tables side by side, then driver.
+# bottom: util, host, base, then sequence, control and tables side by side, then driver. A
+# unit's test keeps the rule of its folder: a test that needs a higher layer belongs higher
+# (or in tests/, whose end-to-end and fault tests stand above every layer).
 # Run as: cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
 set(layers util host base sequence control tables driver)
 # What each layer may include besides itself.
@@ -15,9 +17,6 @@ set(faults "")
 foreach(layer IN LISTS layers)
   file(GLOB files "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cc")
   foreach(file IN LISTS files)
-    if(file MATCHES "_test\\.cc$")
-      continue()
-    endif()
     file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" included "${line}")

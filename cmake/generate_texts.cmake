@@ -5,7 +5,10 @@
 # same iconv (what a UTF-8 console is sent, made without any memory or converter at run
 # time). The compiler
 # never sees a non-ASCII character, so any compiler and any execution charset (a mingw-w64
-# cross build among them) makes the same bytes.
+# cross build among them) makes the same bytes. Beside it, <output>_names.inc (the output's
+# name with _names before .inc) lists the names alone, one line KAVO_NAME(name) for each text
+# or, in a table that numbers its texts, KAVO_CODE(name, number): the declarations of the
+# program come from there, so a name never lacks its text.
 #
 # Run as: cmake -DTEXTS=<file.def> -DOUTPUT=<file.inc> -DICONV=<iconv program>
 #               -DVERSION=<version> -DPLATFORM=posix|windows -P generate_texts.cmake
@@ -13,6 +16,8 @@
 # The table, line by line:
 #   # ...              a comment; blank lines are ignored too
 #   name "text"        a text and its name, a C++ identifier
+#   name 12 "text"     the same with its number: a table numbers every text, each with a
+#                      number of its own from 1 to 255, or none
 #        "more text"   (indented) continues the text above, as adjacent C literals do
 #   en "text"          the English form of the text above (continued the same way); needed
 #                      when the text is not ASCII, which English texts always are
@@ -20,7 +25,8 @@
 #     windows "text"   (indented) continues the text above in the Windows build only
 # Inside the quotes: \n is a line end, \" a quote, \\ a backslash, @KAVO_VERSION@ the version.
 # A line that is none of these, a text without a Shift-JIS form, an English text that is not
-# ASCII or missing, or a name given twice stops the build with the file and line.
+# ASCII or missing, a name or number given twice, or a text without its number in a table
+# that numbers its texts stops the build with the file and line.
 cmake_minimum_required(VERSION 3.16)
 
 foreach(variable TEXTS OUTPUT ICONV VERSION PLATFORM)
@@ -115,17 +121,44 @@ function(shift_jis_of text name number out_var utf8_var)
 endfunction()
 
 set(names "")
+set(codes "")
 set(record_count 0)
-# Opens the record of name on line number.
-macro(open_record name number)
+# Opens the record of name on line number, with its code ("" for none).
+macro(open_record name number code)
   list(FIND names "${name}" known)
   if(NOT known EQUAL -1)
     message(FATAL_ERROR "${TEXTS}:${number}: the name ${name} is given twice")
   endif()
   list(APPEND names "${name}")
+  if(NOT "${code}" STREQUAL "")
+    list(FIND codes "${code}" known)
+    if(NOT known EQUAL -1)
+      message(FATAL_ERROR "${TEXTS}:${number}: the number ${code} of ${name} is given twice")
+    endif()
+    if(code LESS 1 OR code GREATER 255)
+      message(FATAL_ERROR "${TEXTS}:${number}: the number of ${name} is not from 1 to 255")
+    endif()
+    list(APPEND codes "${code}")
+  endif()
+  # The first text decides whether the table numbers its texts.
+  if(record_count EQUAL 0)
+    set(numbered_at_line ${number})
+    if("${code}" STREQUAL "")
+      set(numbered FALSE)
+    else()
+      set(numbered TRUE)
+    endif()
+  elseif(numbered AND "${code}" STREQUAL "")
+    message(FATAL_ERROR "${TEXTS}:${number}: the text ${name} needs its number, as every text "
+                        "of this table has one (name number \"text\")")
+  elseif(NOT numbered AND NOT "${code}" STREQUAL "")
+    message(FATAL_ERROR "${TEXTS}:${number}: the texts of this table have no numbers (the "
+                        "first, on line ${numbered_at_line}, has none)")
+  endif()
   math(EXPR record_count "${record_count} + 1")
   set(record_${record_count}_name "${name}")
   set(record_${record_count}_line "${number}")
+  set(record_${record_count}_code "${code}")
   set(record_${record_count}_text "")
   set(record_${record_count}_english "")
   set(record_${record_count}_english_line "")
@@ -159,10 +192,11 @@ while(remaining GREATER 0)
     unescape("${CMAKE_MATCH_1}" ${number} text)
     set(record_${record_count}_english_line ${number})
     set(target english)
-  elseif(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)[ \t]+\"(.*)\"[ \t]*$")
+  elseif(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)([ \t]+([1-9][0-9]*))?[ \t]+\"(.*)\"[ \t]*$")
     set(name "${CMAKE_MATCH_1}")
-    unescape("${CMAKE_MATCH_2}" ${number} text)
-    open_record("${name}" ${number})
+    set(code "${CMAKE_MATCH_3}")
+    unescape("${CMAKE_MATCH_4}" ${number} text)
+    open_record("${name}" ${number} "${code}")
   elseif(line MATCHES "^[ \t]+\"(.*)\"[ \t]*$")
     if(record_count EQUAL 0)
       message(FATAL_ERROR "${TEXTS}:${number}: a continued text needs a named text above")
@@ -196,6 +230,8 @@ get_filename_component(shown_table "${TEXTS}" NAME)
 set(generated "// Made by the build from ${shown_table} (cmake/generate_texts.cmake): edit that\n")
 string(APPEND generated "// table, not this file. Each text is in Japanese, as its Shift-JIS (code page 932)\n")
 string(APPEND generated "// bytes, and in English, which is ASCII; last the Japanese in UTF-8.\n")
+set(declared "// Made by the build from ${shown_table} (cmake/generate_texts.cmake): the names of\n")
+string(APPEND declared "// its texts, in its order.\n")
 set(index 0)
 while(index LESS record_count)
   math(EXPR index "${index} + 1")
@@ -222,6 +258,13 @@ while(index LESS record_count)
   endif()
   string(APPEND generated
          "KAVO_TEXT(${name},\n    ${japanese},\n    ${english},\n    ${japanese_utf8})\n")
+  if(numbered)
+    string(APPEND declared "KAVO_CODE(${name}, ${record_${index}_code})\n")
+  else()
+    string(APPEND declared "KAVO_NAME(${name})\n")
+  endif()
 endwhile()
 
 file(WRITE "${OUTPUT}" "${generated}")
+string(REGEX REPLACE "\\.inc$" "_names.inc" names_output "${OUTPUT}")
+file(WRITE "${names_output}" "${declared}")

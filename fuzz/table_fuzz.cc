@@ -6,9 +6,10 @@
 //   and tabs only around them; anything else is a bad line;
 // - a read reports at most once per value line and one short file; it is true exactly when
 //   it reported nothing; it never touches the timbre names or the upper half of the PCM map;
-// - once at the start: printing the built-in tables gives 644 lines whose load gives the
-//   built-in tables, and so does every value in every entry: tables whose loaded entries all
-//   hold one byte, for each of the 256 bytes, print and load as themselves without a report.
+// - once at the start: printing the built-in tables gives kPrintedLines lines whose load
+//   gives the built-in tables, and so does every value in every entry: tables whose loaded
+//   entries all hold one byte, for each of the 256 bytes, print and load as themselves
+//   without a report.
 //   (A round trip for each input would cost more than the load under test.)
 #include <algorithm>
 #include <cstring>
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_check(same_tables(conversion_tables, builtin_conversion_tables),
              "the built-in tables come back");
   fuzz_check(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == kPrintedLines,
-             "the built-in tables print as 644 lines");
+             "the built-in tables print as kPrintedLines lines");
   fuzz_check(printed_tables() == text, "printing after a load gives the same text");
   fuzz_check(error_count == 0, "the built-in tables load without a report");
   return 0;

@@ -2,19 +2,13 @@
 // that were made and checked apart from this program (see tests/golden/README.md). Nothing
 // expected here is computed by the program's own code.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 
 namespace {
-
-// The variables that could change what kavo prints; unset for every run here.
-const char* const kPinnedVariables[] = {"LC_ALL",   "LC_CTYPE",     "LC_MESSAGES", "LANG",
-                                        "LANGUAGE", "KAVO_CHARSET", "KAVO_COLOR",  "NO_COLOR"};
 
 Bytes golden(const std::string& name) {
   Bytes bytes = read_file(std::string(KAVO_GOLDEN_DIR) + "/" + name);
@@ -37,23 +31,9 @@ struct Seed {
 // Both hold parts and patches of all four timbre groups and every structure value.
 const Seed kSeeds[] = {{"GOLD1", "GOLD1"}, {"SEEDSONG", "SEEDSONG"}};
 
+// The runs see no variable that changes what kavo writes: run_kavo_binary leaves them out.
 class GoldenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : kPinnedVariables) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value != nullptr ? std::string(name) + "=" + value : "");
-      unset_variable(name);
-    }
-  }
-  void TearDown() override {
-    for (const std::string& entry : saved_) {
-      if (entry.empty()) continue;
-      std::string::size_type equals = entry.find('=');
-      set_variable(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
-    }
-  }
-
   // Converts the seed from the folder IN into a fresh current folder with options before the
   // song's name; the .110 must equal the golden one in folder (ending in "/" or empty).
   void expect_seed_converts(const Seed& seed, std::vector<std::string> options,
@@ -74,9 +54,6 @@ class GoldenTest : public ::testing::Test {
                   {song + ".RCP", golden(song + ".RCP")},
                   {control + ".110", golden(folder + control + ".110")}});
   }
-
- private:
-  std::vector<std::string> saved_;
 };
 
 TEST_F(GoldenTest, BundledExampleConvertsInPlaceToItsGoldenFiles) {

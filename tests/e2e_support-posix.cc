@@ -110,12 +110,6 @@ std::string kavo_binary() {
   return KAVO_BINARY;
 }
 
-RunResult run_kavo_binary(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment,
-                          const std::function<void()>& in_child) {
-  return run_program(KAVO_BINARY, arguments, environment, in_child);
-}
-
 RunResult run_kavo_binary_into(RedirectedStream stream, const std::string& path,
                                const std::vector<std::string>& arguments) {
   const int target = stream == REDIRECT_STDOUT ? STDOUT_FILENO : STDERR_FILENO;

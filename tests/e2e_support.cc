@@ -31,6 +31,12 @@ bool is_output_variable(const char* entry) {
   return false;
 }
 
+RunResult run_kavo_binary(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment,
+                          const std::function<void()>& in_child) {
+  return run_program(KAVO_BINARY, arguments, environment, in_child);
+}
+
 FaultRun run_fault_program(const std::vector<std::string>& arguments,
                            std::vector<std::string> environment) {
   static const std::string kCallsLine = "host calls: ";

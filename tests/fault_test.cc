@@ -356,21 +356,37 @@ Operation with_named_new_files(Operation op) {
   return op;
 }
 
-Operation operation_named(const std::string& name) {
-  if (name == "ConversionElsewhereNamed") return with_named_new_files(conversion_elsewhere());
-  if (name == "ConversionInPlaceNamed") return with_named_new_files(conversion_in_place());
-  if (name == "UnchangedCopyNamed") return with_named_new_files(unchanged_copy());
-  if (name == "ConversionElsewhere") return conversion_elsewhere();
-  if (name == "ConversionInPlace") return conversion_in_place();
-  if (name == "ConversionThroughLinks") return conversion_through_links();
-  if (name == "UnchangedCopy") return unchanged_copy();
-  if (name == "ControlFileConversion") return control_file_conversion();
-  if (name == "TableLoad") return table_load();
-  if (name == "ControlFileRefused") return control_file_refused();
-  if (name == "TableRefused") return table_refused();
-  if (name == "ControlFileOntoItsSource") return control_file_onto_its_source();
-  if (name == "AwkwardNamesAndOutputs") return awkward_names_and_outputs();
-  return listing();
+// The operations of the sweep, by the names of its instances.
+struct NamedOperation {
+  const char* name;
+  Operation (*make)();
+};
+const NamedOperation kOperations[] = {
+    {"ConversionElsewhereNamed", [] { return with_named_new_files(conversion_elsewhere()); }},
+    {"ConversionInPlaceNamed", [] { return with_named_new_files(conversion_in_place()); }},
+    {"UnchangedCopyNamed", [] { return with_named_new_files(unchanged_copy()); }},
+    {"ConversionElsewhere", conversion_elsewhere},
+    {"ConversionInPlace", conversion_in_place},
+    {"ConversionThroughLinks", conversion_through_links},
+    {"UnchangedCopy", unchanged_copy},
+    {"ControlFileConversion", control_file_conversion},
+    {"TableLoad", table_load},
+    {"ControlFileRefused", control_file_refused},
+    {"TableRefused", table_refused},
+    {"ControlFileOntoItsSource", control_file_onto_its_source},
+    {"AwkwardNamesAndOutputs", awkward_names_and_outputs},
+    {"Listing", listing},
+};
+
+// The operation of name into op; false for a name of none, so that a misspelt instance
+// fails instead of sweeping some other operation.
+bool operation_named(const std::string& name, Operation* op) {
+  for (const NamedOperation& named : kOperations) {
+    if (name != named.name) continue;
+    *op = named.make();
+    return true;
+  }
+  return false;
 }
 
 // Makes the inputs and sets the times of every folder back, so that each run makes the
@@ -552,12 +568,23 @@ void check_faulted_run(const Operation& op, const Files& before, const FaultRun&
   }
 }
 
+TEST(FaultLoopNames, OnlyTheNameOfAnOperationFindsOne) {
+  Operation op;
+  EXPECT_TRUE(operation_named("Listing", &op));
+  EXPECT_TRUE(op.listing);
+  for (const char* name : {"Listting", "listing", "", "ConversionElsewhereNamedOnce"}) {
+    EXPECT_FALSE(operation_named(name, &op)) << name;
+  }
+}
+
 using SweepParam = std::tuple<std::string, bool>;
 
 class FaultLoop : public ::testing::TestWithParam<SweepParam> {};
 
 TEST_P(FaultLoop, EveryFailingCallIsSurvivedAndReportedOrHarmless) {
-  Operation op = operation_named(std::get<0>(GetParam()));
+  Operation op;
+  ASSERT_TRUE(operation_named(std::get<0>(GetParam()), &op))
+      << "no operation named " << std::get<0>(GetParam());
   const bool from_then_on = std::get<1>(GetParam());
 
   // A clean run: its calls are the injection points, and its outputs what every run must

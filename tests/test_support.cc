@@ -123,3 +123,32 @@ std::string printed_tables(const ConversionTables& tables) {
   conversion_tables = saved;
   return out;
 }
+
+namespace {
+
+// The program's globals as a run starts with them.
+void reset_program_state() {
+  error_count = 0;
+  conversion_tables = builtin_conversion_tables;
+  colors_enabled = true;
+  choose_output(nullptr, LocaleVariables{nullptr, nullptr, nullptr, nullptr, nullptr});
+  host_inject_fault(0, 0, false);
+}
+
+}  // namespace
+
+void ConsoleTest::SetUp() {
+  reset_program_state();
+  host_console_capture(&out, &err);
+}
+
+void ConsoleTest::TearDown() {
+  host_console_capture(nullptr, nullptr);
+  reset_program_state();
+}
+
+void ConsoleTest::start_over() {
+  out.clear();
+  err.clear();
+  error_count = 0;
+}

@@ -5,9 +5,12 @@
 // - test songs and what the program makes of them, from the layout as written here rather
 //   than from the program's own constants (song_naming, renamed, kControlImageBytes);
 // - the program's console texts as a test expects them (message, file_block, track_line);
-// - the conversion tables compared and printed (same_tables, printed_tables).
+// - the conversion tables compared and printed (same_tables, printed_tables);
+// - a unit test's captured console and the program's globals put back (ConsoleTest).
 #ifndef KAVO_TESTS_TEST_SUPPORT_H_
 #define KAVO_TESTS_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -164,5 +167,21 @@ std::string track_line();
 bool same_tables(const ConversionTables& a, const ConversionTables& b);
 // The table text of tables, as the program prints it (not while the console is captured).
 std::string printed_tables(const ConversionTables& tables);
+
+// ---- A unit's test ----
+
+// A test of a unit with the console captured into out and err, and the program's globals as
+// a run starts with them (no error counted, the built-in tables, colours on, Shift-JIS in
+// Japanese, no fault armed) before and after it.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Empties the captured console and the error count between the cases of a table.
+  void start_over();
+
+  std::string out;
+  std::string err;
+};
 
 #endif  // KAVO_TESTS_TEST_SUPPORT_H_

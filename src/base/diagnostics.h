@@ -7,17 +7,12 @@
 
 #include "base/output_charset.h"
 
+// The codes of the diagnostics, each with its number and its message in base/messages.def,
+// which tells what each means (a warning: DIAG_OVERWRITE and DIAG_NOT_COPIED).
 enum DiagCode {
-  DIAG_NOT_FOUND = 1,          // a file to be read cannot be opened
-  DIAG_SHORT_FILE = 2,         // a read returned less than was asked for
-  DIAG_CANNOT_OPEN = 3,        // a file to be written cannot be opened
-  DIAG_NOT_MT32_SEQUENCE = 4,  // the sequence names a control file that is not a .CM6
-  DIAG_NOT_MT32_CONTROL = 5,   // the control file is no MT-32 control image
-  DIAG_ALREADY_D_SERIES = 6,   // the sequence names a .110 already
-  DIAG_CANNOT_WRITE = 7,       // a write failed
-  DIAG_OVERWRITE = 8,          // warning: the output is the input, rewritten in place
-  DIAG_BAD_TABLE_VALUE = 9,    // a value line of a table text holds no value of its entry
-  DIAG_NOT_COPIED = 255,       // warning: a copy onto the file itself was refused
+#define KAVO_CODE(name, number) name = number,
+#include "base/messages_names.inc"
+#undef KAVO_CODE
 };
 
 // Colour indices of set_color.

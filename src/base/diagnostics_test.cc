@@ -12,29 +12,12 @@
 
 namespace {
 
-struct Captured {
-  std::string out;
-  std::string err;
-};
-
-class DiagnosticsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    error_count = 0;
-    host_console_capture(&console.out, &console.err);
-  }
-  void TearDown() override {
-    host_console_capture(nullptr, nullptr);
-    error_count = 0;
-    colors_enabled = true;
-  }
-  Captured console;
-};
+class DiagnosticsTest : public ConsoleTest {};
 
 TEST_F(DiagnosticsTest, ErrorIsRedMessageThenNormalAndCounts) {
   EXPECT_EQ(report("SONG.RCP", DIAG_NOT_FOUND), 1);
-  EXPECT_EQ(console.out, message(DIAG_NOT_FOUND, "SONG.RCP"));
-  EXPECT_EQ(console.err, std::string(kRed) + kNormal);
+  EXPECT_EQ(out, message(DIAG_NOT_FOUND, "SONG.RCP"));
+  EXPECT_EQ(err, std::string(kRed) + kNormal);
   EXPECT_EQ(error_count, 1);
 }
 
@@ -54,9 +37,9 @@ TEST_F(DiagnosticsTest, NamesOfAnyLengthAreShownWholeWithoutControls) {
         name.replace(at, 2, "\xc2\x9b");
         shown.replace(at, 2, "?");
       }
-      console.out.clear();
+      out.clear();
       report(name.c_str(), DIAG_NOT_FOUND);
-      EXPECT_EQ(console.out, to_utf8(message(DIAG_NOT_FOUND, shown)));
+      EXPECT_EQ(out, to_utf8(message(DIAG_NOT_FOUND, shown)));
     }
   }
   choose_output(nullptr, LocaleVariables{nullptr, nullptr, nullptr, nullptr, nullptr});
@@ -65,8 +48,8 @@ TEST_F(DiagnosticsTest, NamesOfAnyLengthAreShownWholeWithoutControls) {
 TEST_F(DiagnosticsTest, WarningsAreYellowAndNotCounted) {
   EXPECT_EQ(report("A.RCP", DIAG_OVERWRITE), 0);
   EXPECT_EQ(report("B.RCP", DIAG_NOT_COPIED), 0);
-  EXPECT_EQ(console.err, std::string(kRed) + kYellow + kNormal + kRed + kYellow + kNormal);
-  EXPECT_EQ(console.out, message(DIAG_OVERWRITE, "A.RCP") + message(DIAG_NOT_COPIED, "B.RCP"));
+  EXPECT_EQ(err, std::string(kRed) + kYellow + kNormal + kRed + kYellow + kNormal);
+  EXPECT_EQ(out, message(DIAG_OVERWRITE, "A.RCP") + message(DIAG_NOT_COPIED, "B.RCP"));
   EXPECT_EQ(exit_status(), 0);
 }
 
@@ -95,15 +78,15 @@ TEST_F(DiagnosticsTest, SetColorWritesOnlyKnownIndices) {
   const char* const expected[] = {"\x1b[30m", "\x1b[34m", "\x1b[31m", "\x1b[35m",
                                   "\x1b[32m", "\x1b[36m", "\x1b[33m", "\x1b[m"};
   for (int index = 0; index < 8; ++index) {
-    console.err.clear();
+    err.clear();
     set_color(index);
-    EXPECT_EQ(console.err, expected[index]) << index;
+    EXPECT_EQ(err, expected[index]) << index;
   }
-  console.err.clear();
+  err.clear();
   set_color(-1);
   set_color(8);
-  EXPECT_EQ(console.err, "");
-  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(DiagnosticsTest, ColoursAreChosenOnceFromTheSettingsAndTheTerminal) {
@@ -128,21 +111,21 @@ TEST_F(DiagnosticsTest, ColoursAreChosenOnceFromTheSettingsAndTheTerminal) {
     colors_enabled = !c.colors;
     choose_colors(c.kavo_color, c.no_color, c.terminal);
     EXPECT_EQ(colors_enabled, c.colors);
-    console.err.clear();
+    err.clear();
     report("X", DIAG_OVERWRITE);
-    EXPECT_EQ(console.err, c.colors ? std::string(kRed) + kYellow + kNormal : "");
+    EXPECT_EQ(err, c.colors ? std::string(kRed) + kYellow + kNormal : "");
   }
-  EXPECT_EQ(console.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(DiagnosticsTest, UnknownColourSettingIsToldWithoutItsControls) {
   choose_colors("on\x1b[2J", nullptr, false);
-  EXPECT_EQ(console.err, printed(unknown_color_format.japanese, "on?[2J"));
+  EXPECT_EQ(err, printed(unknown_color_format.japanese, "on?[2J"));
   EXPECT_FALSE(colors_enabled);
-  EXPECT_EQ(console.out, "");
-  console.err.clear();
+  EXPECT_EQ(out, "");
+  err.clear();
   for (const char* known : {"", "auto", "always", "never"}) choose_colors(known, nullptr, true);
-  EXPECT_EQ(console.err, "");
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -14,16 +14,7 @@ namespace {
 const LocaleVariables kNoLocale = {nullptr, nullptr, nullptr, nullptr, nullptr};
 const LocaleVariables kEnglishUtf8 = {nullptr, nullptr, nullptr, "en_US.UTF-8", nullptr};
 
-class OutputCharsetTest : public ::testing::Test {
- protected:
-  void SetUp() override { host_console_capture(&out, &err); }
-  void TearDown() override {
-    host_console_capture(nullptr, nullptr);
-    choose_output(nullptr, kNoLocale);
-  }
-  std::string out;
-  std::string err;
-};
+class OutputCharsetTest : public ConsoleTest {};
 
 TEST_F(OutputCharsetTest, KavoCharsetBeatsTheLocaleBothWays) {
   choose_output(nullptr, kEnglishUtf8);

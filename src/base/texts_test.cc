@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -155,23 +156,31 @@ TEST(TextsTest, EveryTextIsTheShiftJisFormOfItsTable) {
 
 // The program reaches its texts through the names of the tables.
 TEST(TextsTest, TheProgramUsesTheTexts) {
-  const std::pair<int, const char*> codes[] = {
-      {DIAG_NOT_FOUND, "DIAG_NOT_FOUND"},
-      {DIAG_SHORT_FILE, "DIAG_SHORT_FILE"},
-      {DIAG_CANNOT_OPEN, "DIAG_CANNOT_OPEN"},
-      {DIAG_NOT_MT32_SEQUENCE, "DIAG_NOT_MT32_SEQUENCE"},
-      {DIAG_NOT_MT32_CONTROL, "DIAG_NOT_MT32_CONTROL"},
-      {DIAG_ALREADY_D_SERIES, "DIAG_ALREADY_D_SERIES"},
-      {DIAG_CANNOT_WRITE, "DIAG_CANNOT_WRITE"},
-      {DIAG_OVERWRITE, "DIAG_OVERWRITE"},
-      {DIAG_NOT_COPIED, "DIAG_NOT_COPIED"},
-      {DIAG_BAD_TABLE_VALUE, "DIAG_BAD_TABLE_VALUE"},
+  // The numbers of the codes stay as they are, whatever the table's order.
+  struct Code {
+    int code;
+    int number;
+    const char* name;
   };
-  for (const auto& code : codes) {
-    const OwnText* text = diagnostic_text(code.first);
-    ASSERT_NE(text, nullptr) << code.second;
-    EXPECT_EQ(text->japanese, program_messages.at(code.second).japanese) << code.second;
-    EXPECT_EQ(text->english, program_messages.at(code.second).english) << code.second;
+  const Code codes[] = {
+      {DIAG_NOT_FOUND, 1, "DIAG_NOT_FOUND"},
+      {DIAG_SHORT_FILE, 2, "DIAG_SHORT_FILE"},
+      {DIAG_CANNOT_OPEN, 3, "DIAG_CANNOT_OPEN"},
+      {DIAG_NOT_MT32_SEQUENCE, 4, "DIAG_NOT_MT32_SEQUENCE"},
+      {DIAG_NOT_MT32_CONTROL, 5, "DIAG_NOT_MT32_CONTROL"},
+      {DIAG_ALREADY_D_SERIES, 6, "DIAG_ALREADY_D_SERIES"},
+      {DIAG_CANNOT_WRITE, 7, "DIAG_CANNOT_WRITE"},
+      {DIAG_OVERWRITE, 8, "DIAG_OVERWRITE"},
+      {DIAG_NOT_COPIED, 255, "DIAG_NOT_COPIED"},
+      {DIAG_BAD_TABLE_VALUE, 9, "DIAG_BAD_TABLE_VALUE"},
+  };
+  EXPECT_EQ(std::size(codes), program_messages.size());
+  for (const Code& code : codes) {
+    EXPECT_EQ(code.code, code.number) << code.name;
+    const OwnText* text = diagnostic_text(code.code);
+    ASSERT_NE(text, nullptr) << code.name;
+    EXPECT_EQ(text->japanese, program_messages.at(code.name).japanese) << code.name;
+    EXPECT_EQ(text->english, program_messages.at(code.name).english) << code.name;
   }
   EXPECT_EQ(diagnostic_text(0), nullptr);
   EXPECT_EQ(diagnostic_text(10), nullptr);

@@ -15,7 +15,6 @@
 #include "base/texts.h"
 #include "control/control_conversion.h"
 #include "control/control_image.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "tables/conversion_tables.h"
@@ -364,37 +363,21 @@ Bytes expected_target(const Bytes& source) {
   return image;
 }
 
-class ControlFile : public ::testing::Test {
+class ControlFile : public ConsoleTest {
  protected:
-  void SetUp() override {
-    error_count = 0;
-    host_console_capture(&out_, &err_);
-  }
-  void TearDown() override {
-    host_inject_fault(0, 0, false);
-    host_console_capture(nullptr, nullptr);
-    conversion_tables = builtin_conversion_tables;
-    error_count = 0;
-  }
-  void start_over() {
-    out_.clear();
-    err_.clear();
-    error_count = 0;
-  }
   // The messages printed, in order, and one colour pair and one count for each error.
   void expect_reports(const std::vector<std::string>& messages) {
-    std::string out, err;
+    std::string expected_out, expected_err;
     for (const std::string& message : messages) {
-      out += message;
-      err += std::string(kRed) + kNormal;
+      expected_out += message;
+      expected_err += std::string(kRed) + kNormal;
     }
-    EXPECT_EQ(out_, out);
-    EXPECT_EQ(err_, err);
+    EXPECT_EQ(out, expected_out);
+    EXPECT_EQ(err, expected_err);
     EXPECT_EQ(error_count, static_cast<int>(messages.size()));
   }
 
   ScopedTempDir folder_;
-  std::string out_, err_;
 };
 
 TEST_F(ControlFile, CompleteImageReplacesAnExistingTarget) {
@@ -610,7 +593,7 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
       EXPECT_NE(result, 0);
       EXPECT_FALSE(file_exists(kTarget));
     }
-    if (out_ == message(DIAG_SHORT_FILE, kSource)) {
+    if (out == message(DIAG_SHORT_FILE, kSource)) {
       read_failed = true;
       EXPECT_EQ(result, DIAG_SHORT_FILE);
     }

@@ -10,7 +10,6 @@
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "sequence/file_copy.h"
@@ -45,23 +44,7 @@ void add_folder(const std::string& path) {
   ASSERT_TRUE(make_folder(path)) << path;
 }
 
-class SequenceConversionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    error_count = 0;
-    host_console_capture(&out, &err);
-  }
-  void TearDown() override { host_console_capture(nullptr, nullptr); }
-  // Empties the captured console between the cases of a table.
-  void next_case() {
-    error_count = 0;
-    out.clear();
-    err.clear();
-  }
-
-  std::string out;
-  std::string err;
-};
+class SequenceConversionTest : public ConsoleTest {};
 
 TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) {
   struct Case {
@@ -81,7 +64,7 @@ TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     add_folder("in");
     Bytes song = song_naming(c.stored);
     write_file("in/A.RCP", song);
@@ -106,7 +89,7 @@ TEST_F(SequenceConversionTest, RewritesTheInputInPlaceWhateverItsPathLooksLike) 
   for (std::string path : {"SONG.RCP", "./SONG.RCP", ".\\SONG.RCP", "song.rcp", "<absolute>"}) {
     SCOPED_TRACE(path);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     if (path == "<absolute>") path = temp.path + "/SONG.RCP";
     Bytes song = song_naming("SONG.CM6") + Bytes{'T', 'A', 'I', 'L'};
     write_file("SONG.RCP", song);
@@ -129,7 +112,7 @@ TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
   for (bool control_file_present : {true, false}) {
     SCOPED_TRACE(control_file_present);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     add_folder("in");
     Bytes song = song_naming("");  // twelve blanks
     write_file("in/SONG.RCP", song);
@@ -152,7 +135,7 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
   for (const char* marker : {"MT32.110", "mt32.110"}) {
     SCOPED_TRACE(marker);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     add_folder("in");
     Bytes song = song_naming("SONG.CM6");
     std::memcpy(song.data() + kMarkerOffset, marker, std::strlen(marker) + 1);
@@ -183,7 +166,7 @@ TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     add_folder("in");
     Bytes song = song_naming(c.stored, 20);
     write_file("in/SONG.RCP", song);
@@ -206,7 +189,7 @@ TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
   for (const char* stored : {"SONG.110", "SONG.D20"}) {
     SCOPED_TRACE(stored);
     ScopedTempDir temp;
-    next_case();
+    start_over();
     Bytes song = song_naming(stored);
     write_file("SONG.RCP", song);
 
@@ -248,7 +231,7 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZerosElsewhereAndStaysInPl
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::to_string(length) + (in_place ? " in place" : " elsewhere"));
       ScopedTempDir temp;
-      next_case();
+      start_over();
       const std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
       if (!in_place) add_folder("in");
       Bytes song(whole.begin(), whole.begin() + length);
@@ -300,7 +283,7 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + (in_place ? " in place" : " elsewhere"));
       ScopedTempDir temp;
-      next_case();
+      start_over();
       std::string input = in_place ? "SONG.RCP" : "in/SONG.RCP";
       if (!in_place) add_folder("in");
       Bytes song = header + c.tracks;
@@ -328,7 +311,7 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
   for (const Bytes& song : {song_naming("SONG.CM6", 36), make_sequence(large)}) {
     SCOPED_TRACE(song.size());
     ScopedTempDir temp;
-    next_case();
+    start_over();
     add_folder("in");
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(2));
@@ -363,7 +346,7 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
       if (!in_place) remove_file("SONG.RCP");
     };
     set_up();
-    next_case();
+    start_over();
     host_inject_fault(0, 0, false);
     ASSERT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
     const long calls = host_fault_calls();
@@ -376,7 +359,7 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
                      (from_then_on ? ", failing from call " : ", failing call ") +
                      std::to_string(nth));
         set_up();
-        next_case();
+        start_over();
         host_inject_fault(nth, EIO, from_then_on);
         convert_sequence("SONG.RCP", input.c_str());
         host_inject_fault(0, 0, false);
@@ -433,7 +416,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   write_deep_file(overlong, song_naming("SONG.CM6"));
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
-    next_case();
+    start_over();
     EXPECT_EQ(1, convert_sequence("SONG.RCP", path.c_str()));
     EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(std::string(kRed) + kNormal, err);

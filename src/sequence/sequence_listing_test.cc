@@ -7,7 +7,6 @@
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "sequence/file_copy.h"
@@ -28,17 +27,9 @@ Bytes header_of(const std::string& title, const std::string& control_field) {
   return header;
 }
 
-class SequenceListingTest : public ::testing::Test {
+class SequenceListingTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    error_count = 0;
-    host_console_capture(&out, &err);
-  }
-  void TearDown() override { host_console_capture(nullptr, nullptr); }
-
   ScopedTempDir temp;
-  std::string out;
-  std::string err;
 };
 
 TEST_F(SequenceListingTest, PrintsOneLineOfFixedWidths) {

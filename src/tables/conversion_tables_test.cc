@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "reference_conversion.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
 
@@ -37,30 +38,6 @@ constexpr unsigned kRhythmTimbres64To93[] = {
 const std::set<std::size_t> kOctaveUpEntries = {4,  28, 29, 30, 31, 56, 64, 65,  66,  67, 68,
                                                 69, 70, 71, 79, 80, 84, 86, 104, 112, 113};
 const std::set<std::size_t> kOctaveDownEntries = {57, 58, 72, 73, 77, 89, 100, 102, 127};
-constexpr const char* kTimbreNames[kTimbreMapSize] = {
-    "AcouPiano1", "AcouPiano2", "AcouPiano3", "ElecPiano1", "ElecPiano2", "ElecPiano3",
-    "ElecPiano4", "Honkytonk ", "Elec Org 1", "Elec Org 2", "Elec Org 3", "Elec Org 4",
-    "Pipe Org 1", "Pipe Org 2", "Pipe Org 3", "Accordion ", "Harpsi 1  ", "Harpsi 2  ",
-    "Harpsi 3  ", "Clavi 1   ", "Clavi 2   ", "Clavi 3   ", "Celesta 1 ", "Celesta 2 ",
-    "Syn Brass1", "Syn Brass2", "Syn Brass3", "Syn Brass4", "Syn Bass 1", "Syn Bass 2",
-    "Syn Bass 3", "Syn Bass 4", "Fantasy   ", "Harmo Pan ", "Chorale   ", "Glasses   ",
-    "Soundtrack", "Atmosphere", "Warm Bell ", "Funny Vox ", "Echo Bell ", "Ice Rain  ",
-    "Oboe 2001 ", "Echo Pan  ", "DoctorSolo", "Schooldaze", "BellSinger", "SquareWave",
-    "Str Sect 1", "Str Sect 2", "Str Sect 3", "Pizzicato ", "Violin 1  ", "Violin 2  ",
-    "Cello 1   ", "Cello 2   ", "Contrabass", "Harp 1    ", "Harp 2    ", "Guitar 1  ",
-    "Guitar 2  ", "Elec Gtr 1", "Elec Gtr 2", "Sitar     ", "Acou Bass1", "Acou Bass2",
-    "Elec Bass1", "Elec Bass2", "Slap Bass1", "Slap Bass2", "Fretless 1", "Fretless 2",
-    "Flute 1   ", "Flute 2   ", "Piccolo 1 ", "Piccolo 2 ", "Recorder  ", "Panpipes  ",
-    "Sax 1     ", "Sax 2     ", "Sax 3     ", "Sax 4     ", "Clarinet 1", "Clarinet 2",
-    "Oboe      ", "Engl Horn ", "Bassoon   ", "Harmonica ", "Trumpet 1 ", "Trumpet 2 ",
-    "Trombone 1", "Trombone 2", "Fr Horn 1 ", "Fr Horn 2 ", "Tuba      ", "Brs Sect 1",
-    "Brs Sect 2", "Vibe 1    ", "Vibe 2    ", "Syn Mallet", "Wind Bell ", "Glock     ",
-    "Tube Bell ", "Xylophone ", "Marimba   ", "Koto      ", "Sho       ", "Shakuhachi",
-    "Whistle 1 ", "Whistle 2 ", "BottleBlow", "BreathPipe", "Timpani   ", "MelodicTom",
-    "Deep Snare", "Elec Perc1", "Elec Perc2", "Taiko     ", "Taiko Rim ", "Cymbal    ",
-    "Castanets ", "Triangle  ", "Orche Hit ", "Telephone ", "Bird Tweet", "OneNoteJam",
-    "WaterBells", "JungleTune",
-};
 
 TEST(BuiltinTables, ReverbMap) {
   const unsigned expected[kReverbMapSize] = {1, 3, 4, 7};
@@ -99,10 +76,11 @@ TEST(BuiltinTables, PcmMap) {
   for (std::size_t i = kPcmMapLoaded; i < kPcmMapSize; ++i) EXPECT_EQ(map[i], i) << "entry " << i;
 }
 
+// The names as published are typed once on the test side, in the tests' own tables.
 TEST(BuiltinTables, TimbreNamesAreTenCharactersPadded) {
   for (std::size_t i = 0; i < kTimbreMapSize; ++i) {
     const char* name = builtin_conversion_tables.timbre_names[i];
-    EXPECT_STREQ(name, kTimbreNames[i]) << "entry " << i;
+    EXPECT_STREQ(name, reference_builtin_tables().timbre_names[i]) << "entry " << i;
     EXPECT_EQ(std::strlen(name), kTimbreNameSize - 1) << "entry " << i;
   }
 }

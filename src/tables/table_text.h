@@ -10,7 +10,8 @@
 // Number of value lines that a load reads.
 constexpr int kTableValueLines = 516;
 
-// Prints the tables as table text (644 lines) on standard output; returns 0.
+// Prints the tables as table text on standard output, a value line for each entry of every
+// map (the upper half of the PCM map among them, which a load passes over); returns 0.
 int print_tables();
 // Loads the tables from the table text file_name; returns 0. When the file cannot be opened,
 // or its load reported anything, the program ends with error_count as its status, the tables

@@ -9,7 +9,6 @@
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
-#include "driver/driver.h"
 #include "host/host.h"
 #include "host/host_testing.h"
 #include "tables/conversion_tables.h"
@@ -65,18 +64,8 @@ std::vector<std::uint8_t> loadable_entries(const ConversionTables& tables) {
   return entries;
 }
 
-class TableTextTest : public ::testing::Test {
+class TableTextTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    conversion_tables = builtin_conversion_tables;
-    error_count = 0;
-    host_console_capture(&out, &err);
-  }
-  void TearDown() override {
-    host_console_capture(nullptr, nullptr);
-    conversion_tables = builtin_conversion_tables;
-    error_count = 0;
-  }
   std::string printed() {
     out.clear();
     EXPECT_EQ(print_tables(), 0);
@@ -89,8 +78,6 @@ class TableTextTest : public ::testing::Test {
     EXPECT_EQ(load_tables(kTableFile), 0);
   }
   ScopedTempDir temp;
-  std::string out;
-  std::string err;
 };
 
 // Every line of a table text as the loader judges it, whatever its length.
@@ -166,6 +153,40 @@ TEST(TableLineScanTest, JudgesTheTextLeftOnceCommentsAndTheLineEndAreGone) {
 
 // One value line for the first entry of a block, then bare lines of 9: the byte stored, or
 // a report that names the file and the line.
+// The fixture of the units' tests: whatever a test leaves, the next starts as a run does,
+// with its console taken.
+TEST(ConsoleTestFixture, PutsBackWhatARunStartsWith) {
+  struct Probe : ConsoleTest {
+    using ConsoleTest::SetUp;
+    using ConsoleTest::TearDown;
+    void TestBody() override {}
+    const std::string& captured() const { return out; }
+  };
+  const LocaleVariables english = {nullptr, nullptr, nullptr, "en_US.UTF-8", nullptr};
+  auto spoil = [&english] {
+    error_count = 3;
+    colors_enabled = false;
+    conversion_tables.pcm_map[0] = 99;
+    choose_output("utf-8", english);
+  };
+  auto expect_as_a_run_starts = [] {
+    EXPECT_EQ(error_count, 0);
+    EXPECT_TRUE(colors_enabled);
+    EXPECT_TRUE(same_tables(conversion_tables, builtin_conversion_tables));
+    EXPECT_EQ(output_charset, CHARSET_SHIFT_JIS);
+    EXPECT_EQ(output_language, LANGUAGE_JAPANESE);
+  };
+  Probe probe;
+  spoil();
+  probe.SetUp();
+  expect_as_a_run_starts();
+  host_console_write(HOST_STDOUT, "x", 1);
+  EXPECT_EQ(probe.captured(), "x");
+  spoil();
+  probe.TearDown();
+  expect_as_a_run_starts();
+}
+
 TEST_F(TableTextTest, EachEntryTakesTheNumbersOfItsRangeOnly) {
   constexpr int kReverb = 0;
   constexpr int kTimbreNumber = 4 + 128;
