@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
+#include "control/control_conversion.h"
+#include "control/control_image.h"
 #include "driver/driver.h"
-#include "util/path.h"
-#include "util/text.h"
 #include "fuzz_support.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ NamedBytes make_named_bytes() {
   for (std::size_t n = 0; n < kPartCount; ++n) {
     std::size_t part = kPartOffset + kPartStride * n;
     name_timbre_fields(&bytes, part);
-    for (std::size_t field : {kPartReverbSwitch, kPartPanpot, kPartByte11}) {
+    for (std::size_t field : {kPartReverbSwitch, kPartPanpot, kPartRaisedByte}) {
       bytes.push_back(part + field);
     }
   }
@@ -185,7 +185,7 @@ void check_head(const unsigned char* before, const unsigned char* after,
     std::size_t part = kPartOffset + kPartStride * n;
     check_timbre_fields(before + part, after + part, tables);
     fuzz_check(after[part + kPartReverbSwitch] == kPartReverbOn, "every part has reverb on");
-    fuzz_check(after[part + kPartByte11] == kPartByte11Value, "every part's byte 11 is 127");
+    fuzz_check(after[part + kPartRaisedByte] == kSevenBitHighest, "every part's byte 11 is 127");
     fuzz_check(after[part + kPartPanpot] == wrap(kPanpotMax - before[part + kPartPanpot]),
                "a part's panpot is counted from the other end");
   }

@@ -91,7 +91,7 @@ void convert_part(unsigned char* part, const ConversionTables& tables) {
   part[kKeyShift] = wrap(part[kKeyShift] + amount);
   part[kPartReverbSwitch] = kPartReverbOn;
   part[kPartPanpot] = wrap(kPanpotMax - part[kPartPanpot]);
-  part[kPartByte11] = kPartByte11Value;
+  part[kPartRaisedByte] = kSevenBitHighest;
 }
 
 void convert_patch(unsigned char* patch, const ConversionTables& tables) {

@@ -125,7 +125,7 @@ void process_file_name(const char* file_name, RunMode mode) {
   // A pattern too long for its buffer cannot be searched, which is reported (with as much
   // of it as its buffer holds) rather than taken for no match.
   int count = 0;
-  if (searchable) count = find_files(pattern, kSearchOrdinaryFiles, &found_files, folder, &end);
+  if (searchable) count = find_files(pattern, &found_files, folder, &end);
   const bool wildcards = has_wildcards(file_name);
   if (searchable && count == 0 && end == SEARCH_WHOLE && !wildcards) {
     const HostPathKind kind = host_path_kind(file_name);
