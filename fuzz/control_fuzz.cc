@@ -224,7 +224,8 @@ FuzzBytes converted_head(const FuzzBytes& image, const ConversionTables& tables)
 FuzzBytes convert_file(const char* target_name, std::size_t size, const FuzzBytes& image,
                        const FuzzBytes& head) {
   fuzz_reset_program();
-  fuzz_check(convert_control_file(kSourceName, target_name) == 0, "the conversion runs to its end");
+  fuzz_check(convert_control_file(kSourceName, target_name) == kOpDone,
+             "the conversion runs to its end");
   int short_reports = (size < kControlHeadSize ? 1 : 0) + (size < kControlImageSize ? 1 : 0);
   fuzz_check(error_count == short_reports, "a short head and a short tail are reported once each");
   FuzzBytes written = fuzz_read_file(target_name);
@@ -257,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!is_mt32_control_image(data, size)) {
     fuzz_reset_program();
     fuzz_remove_files_except(".", {kSourceName});
-    fuzz_check(convert_control_file(kSourceName, kTargetName) == DIAG_NOT_MT32_CONTROL,
+    fuzz_check(convert_control_file(kSourceName, kTargetName).what == OP_NOT_MT32_CONTROL,
                "a file that is no MT-32 image is refused");
     fuzz_check(error_count == 1, "a refused file is reported once");
     std::FILE* target = std::fopen(kTargetName, "rb");

@@ -123,3 +123,7 @@ std::string printed_tables(const ConversionTables& tables) {
   conversion_tables = saved;
   return out;
 }
+
+std::ostream& operator<<(std::ostream& out, const OpResult& result) {
+  return out << "{what " << result.what << ", file " << result.file << "}";
+}

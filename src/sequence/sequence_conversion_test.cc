@@ -89,7 +89,7 @@ TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) 
     // A file of the output's name here is replaced without a word.
     write_file("A.RCP", std::string("an older file"));
 
-    EXPECT_EQ(0, convert_sequence("A.RCP", "in/A.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("A.RCP", "in/A.RCP"));
 
     EXPECT_EQ(file_block("in/A.RCP", c.shown, kSongTitle) + control_line(c.base) + track_line(),
               out);
@@ -112,7 +112,7 @@ TEST_F(SequenceConversionTest, RewritesTheInputInPlaceWhateverItsPathLooksLike) 
     write_file("SONG.RCP", song);
     write_file("SONG.CM6", make_control_image(5));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", path.c_str()));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", path.c_str()));
 
     EXPECT_EQ(file_block(path, "SONG.CM6", kSongTitle) + control_line("SONG") +
                   message(DIAG_OVERWRITE, "SONG.RCP") + track_line(),
@@ -135,7 +135,7 @@ TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
     write_file("in/SONG.RCP", song);
     if (control_file_present) write_file("in/MT32.CM6", make_control_image(7));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
     // Without a control file the sequence still names the new one.
     std::string missing = control_file_present ? "" : message(DIAG_NOT_FOUND, "in/MT32.CM6");
@@ -159,7 +159,7 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(9));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + track_line(), out);
     EXPECT_EQ(0, error_count);
@@ -171,14 +171,14 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
 TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
   struct Case {
     const char* stored;
-    int code;
+    OpOutcome what;
   };
   const Case cases[] = {
-      {"SONG.110", DIAG_ALREADY_D_SERIES},  {"SONG.110X", DIAG_ALREADY_D_SERIES},
-      {"song.110", DIAG_ALREADY_D_SERIES},  {"SONG.D20", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG.GSD", DIAG_NOT_MT32_SEQUENCE}, {"SONG.CM", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG.11", DIAG_NOT_MT32_SEQUENCE},  {"SONG.", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG", DIAG_NOT_MT32_SEQUENCE},     {"A.B.CM6", DIAG_NOT_MT32_SEQUENCE},
+      {"SONG.110", OP_ALREADY_D_SERIES},  {"SONG.110X", OP_ALREADY_D_SERIES},
+      {"song.110", OP_ALREADY_D_SERIES},  {"SONG.D20", OP_NOT_MT32_SEQUENCE},
+      {"SONG.GSD", OP_NOT_MT32_SEQUENCE}, {"SONG.CM", OP_NOT_MT32_SEQUENCE},
+      {"SONG.11", OP_NOT_MT32_SEQUENCE},  {"SONG.", OP_NOT_MT32_SEQUENCE},
+      {"SONG", OP_NOT_MT32_SEQUENCE},     {"A.B.CM6", OP_NOT_MT32_SEQUENCE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -189,9 +189,9 @@ TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(11));
 
-    EXPECT_EQ(c.code, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ((OpResult{c.what, OP_FILE_INPUT}), convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-    std::string diagnostic = c.code == DIAG_ALREADY_D_SERIES
+    std::string diagnostic = c.what == OP_ALREADY_D_SERIES
                                  ? message(DIAG_ALREADY_D_SERIES, "in/SONG.RCP")
                                  : message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP");
     EXPECT_EQ(file_block("in/SONG.RCP", c.stored, kSongTitle) + diagnostic, out);
@@ -211,7 +211,8 @@ TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
     write_file("SONG.RCP", song);
 
     bool already = std::string(stored) == "SONG.110";
-    EXPECT_EQ(already ? 6 : 4, convert_sequence("SONG.RCP", "SONG.RCP"));
+    EXPECT_EQ((OpResult{already ? OP_ALREADY_D_SERIES : OP_NOT_MT32_SEQUENCE, OP_FILE_INPUT}),
+              convert_sequence("SONG.RCP", "SONG.RCP"));
 
     EXPECT_EQ(file_block("SONG.RCP", stored, kSongTitle) +
                   (already ? message(DIAG_ALREADY_D_SERIES, "SONG.RCP")
@@ -230,7 +231,8 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
   add_folder("SONG.RCP");  // the copy cannot replace a folder
   write_file("in/SONG.RCP", song_naming("SONG.D20"));
 
-  EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+  EXPECT_EQ((OpResult{OP_NOT_MT32_SEQUENCE, OP_FILE_INPUT}),
+            convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kSongTitle) +
                 message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP") +
@@ -255,7 +257,8 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZerosElsewhereAndStaysInPl
       write_file(input, song);
       write_file(in_place ? "MT32.CM6" : "in/MT32.CM6", make_control_image(13));
 
-      EXPECT_EQ(in_place ? DIAG_SHORT_FILE : 0, convert_sequence("SONG.RCP", input.c_str()));
+      EXPECT_EQ((in_place ? OpResult{OP_SHORT_FILE, OP_FILE_INPUT} : kOpDone),
+                convert_sequence("SONG.RCP", input.c_str()));
 
       Bytes padded = renamed(song, "MT32.110");
       std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
@@ -307,7 +310,7 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
       write_file(input, song);
       write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", make_control_image(1));
 
-      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+      EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", input.c_str()));
 
       EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
       EXPECT_EQ(file_block(input, "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -334,7 +337,8 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     write_file("in/SONG.CM6", make_control_image(2));
     {
       ScopedFileSizeLimit no_room(0);
-      EXPECT_EQ(DIAG_CANNOT_WRITE, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+      EXPECT_EQ((OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}),
+                convert_sequence("SONG.RCP", "in/SONG.RCP"));
     }
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -365,7 +369,7 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
     set_up();
     next_case();
     host_inject_fault(0, 0, false);
-    ASSERT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+    ASSERT_EQ(kOpDone, convert_sequence("SONG.RCP", input.c_str()));
     const long calls = host_fault_calls();
     ASSERT_EQ(0, error_count);
     const Bytes clean_sequence = read_file("SONG.RCP");
@@ -413,7 +417,8 @@ TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
   write_file("in/SONG.RCP", song_naming("SONG.CM6"));
   write_file("in/SONG.CM6", make_control_image(4));
 
-  EXPECT_EQ(3, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+  EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}),
+            convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   // The control file was made before the output failed.
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -434,7 +439,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
     next_case();
-    EXPECT_EQ(1, convert_sequence("SONG.RCP", path.c_str()));
+    EXPECT_EQ((OpResult{OP_NOT_FOUND, OP_FILE_INPUT}), convert_sequence("SONG.RCP", path.c_str()));
     EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(std::string(kRed) + kNormal, err);
     EXPECT_EQ(1, error_count);
@@ -452,7 +457,7 @@ TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened)
   Bytes song = song_naming("ABCDEFGH.CM6");
   write_file(input, song);
 
-  EXPECT_EQ(0, convert_sequence("A.RCP", input.c_str()));
+  EXPECT_EQ(kOpDone, convert_sequence("A.RCP", input.c_str()));
 
   EXPECT_EQ(file_block(input, "ABCDEFGH.CM6", kSongTitle) + control_line("ABCDEFGH") +
                 message(DIAG_NOT_FOUND, folder + "/ABCDEFGH.CM6") + track_line(),
