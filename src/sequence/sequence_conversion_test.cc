@@ -168,6 +168,93 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
   }
 }
 
+// A header that names stored (12 bytes at most, as the file holds them) and carries marker.
+SequenceHeader header_of(const std::string& stored, const std::string& marker = "") {
+  SequenceHeader header = {};
+  std::memcpy(header.bytes + kControlFileNameOffset, stored.data(), stored.size());
+  std::memcpy(header.bytes + kMarkerOffset, marker.data(), marker.size());
+  return header;
+}
+
+// What a song is and which files its conversion names follow from its header and its names
+// alone, without a file being looked at.
+TEST(SongPlanTest, CaseAndNamesComeFromTheHeaderAndTheSongsPath) {
+  struct Case {
+    const char* stored;
+    const char* marker;
+    const char* input_path;
+    const char* found_name;
+    SongCase song_case;
+    const char* control_name;
+    const char* base_name;  // the names after it only for a case that needs them
+    const char* new_control_name;
+    const char* control_path;
+    const char* control_spelled;
+    const char* control_target;
+  };
+  const Case cases[] = {
+      {"", "", "in/SONG.RCP", "SONG.RCP", SONG_TO_CONVERT, "", "MT32", "MT32.110", "in/MT32.CM6",
+       "MT32.CM6", "MT32.110"},
+      {"SONG.CM6", "", "SONG.RCP", "SONG.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "SONG.CM6", "SONG.CM6", "SONG.110"},
+      // The song's own spelling is tried first; the path and the target keep the program's.
+      {"song.cm6", "", "in/a.rcp", "a.rcp", SONG_TO_CONVERT, "song.cm6", "song", "song.110",
+       "in/song.CM6", "song.cm6", "song.110"},
+      {"SONG.CM6X", "", "in/A.RCP", "A.RCP", SONG_TO_CONVERT, "SONG.CM6X", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      {"SO NG .CM6", "", "in/A.RCP", "A.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      // The found name is taken off whole, a byte 0x5C in it splitting nothing.
+      {"SONG.CM6", "", "in/X\\Y.RCP", "X\\Y.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      // A song converted before names its new control file, and none is made.
+      {"SONG.CM6", "MT32.110", "in/A.RCP", "A.RCP", SONG_CONVERTED_BEFORE, "SONG.CM6", "SONG",
+       "SONG.110", "", "", ""},
+      {"SONG.CM6", "mt32.110", "in/A.RCP", "A.RCP", SONG_CONVERTED_BEFORE, "SONG.CM6", "SONG",
+       "SONG.110", "", "", ""},
+      // The name decides before the marker.
+      {"SONG.D20", "MT32.110", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.D20", "", "", "", "", ""},
+      {"SONG.110", "", "in/A.RCP", "A.RCP", SONG_ALREADY_D_SERIES, "SONG.110", "", "", "", "", ""},
+      {"song.110x", "", "in/A.RCP", "A.RCP", SONG_ALREADY_D_SERIES, "song.110x", "", "", "", "",
+       ""},
+      {"SONG", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG", "", "", "", "", ""},
+      {"SONG.", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.", "", "", "", "", ""},
+      {"SONG.CM", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.CM", "", "", "", "", ""},
+      {"A.B.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "A.B.CM6", "", "", "", "", ""},
+      // A path names no control file beside the song.
+      {"keep/MY.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "keep/MY.CM6", "", "", "", "", ""},
+      {"\\TMP\\PV.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "\\TMP\\PV.CM6", "", "", "", "",
+       ""},
+      {"..CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "..CM6", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.marker + " / " + c.input_path);
+    const SongPlan plan = plan_song(header_of(c.stored, c.marker), c.input_path, c.found_name);
+    EXPECT_EQ(c.song_case, plan.song_case);
+    EXPECT_STREQ(c.control_name, plan.control_name);
+    if (c.song_case == SONG_NOT_MT32 || c.song_case == SONG_ALREADY_D_SERIES) continue;
+    EXPECT_STREQ(c.base_name, plan.base_name);
+    EXPECT_STREQ(c.new_control_name, plan.new_control_name);
+    if (c.song_case == SONG_CONVERTED_BEFORE) continue;
+    EXPECT_STREQ(c.control_path, plan.control_path);
+    EXPECT_TRUE(plan.control_path_fits);
+    EXPECT_STREQ(c.control_spelled, plan.control_spelled);
+    EXPECT_STREQ(c.control_target, plan.control_target);
+  }
+}
+
+// A control file whose path is longer than a path buffer cannot be opened; the plan holds it
+// whole, for the message that names it.
+TEST(SongPlanTest, OverlongControlPathIsHeldWhole) {
+  const std::string folder(kNameSize - 8, 'd');
+  const std::string input_path = folder + "/A.RCP";
+  const SongPlan plan = plan_song(header_of("LONGNAME.CM6"), input_path.c_str(), "A.RCP");
+  EXPECT_EQ(SONG_TO_CONVERT, plan.song_case);
+  EXPECT_FALSE(plan.control_path_fits);
+  EXPECT_EQ(folder + "/LONGNAME.CM6", plan.control_path);
+  EXPECT_STREQ("LONGNAME.110", plan.control_target);
+}
+
 TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
   struct Case {
     const char* stored;
