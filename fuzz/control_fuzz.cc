@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
+#include "control/control_conversion.h"
+#include "control/control_image.h"
 #include "driver/driver.h"
-#include "util/path.h"
-#include "util/text.h"
 #include "fuzz_support.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ NamedBytes make_named_bytes() {
   for (std::size_t n = 0; n < kPartCount; ++n) {
     std::size_t part = kPartOffset + kPartStride * n;
     name_timbre_fields(&bytes, part);
-    for (std::size_t field : {kPartReverbSwitch, kPartPanpot, kPartByte11}) {
+    for (std::size_t field : {kPartReverbSwitch, kPartPanpot, kPartRaisedByte}) {
       bytes.push_back(part + field);
     }
   }
@@ -185,7 +185,7 @@ void check_head(const unsigned char* before, const unsigned char* after,
     std::size_t part = kPartOffset + kPartStride * n;
     check_timbre_fields(before + part, after + part, tables);
     fuzz_check(after[part + kPartReverbSwitch] == kPartReverbOn, "every part has reverb on");
-    fuzz_check(after[part + kPartByte11] == kPartByte11Value, "every part's byte 11 is 127");
+    fuzz_check(after[part + kPartRaisedByte] == kSevenBitHighest, "every part's byte 11 is 127");
     fuzz_check(after[part + kPartPanpot] == wrap(kPanpotMax - before[part + kPartPanpot]),
                "a part's panpot is counted from the other end");
   }
@@ -224,7 +224,8 @@ FuzzBytes converted_head(const FuzzBytes& image, const ConversionTables& tables)
 FuzzBytes convert_file(const char* target_name, std::size_t size, const FuzzBytes& image,
                        const FuzzBytes& head) {
   fuzz_reset_program();
-  fuzz_check(convert_control_file(kSourceName, target_name) == 0, "the conversion runs to its end");
+  fuzz_check(convert_control_file(kSourceName, target_name) == kOpDone,
+             "the conversion runs to its end");
   int short_reports = (size < kControlHeadSize ? 1 : 0) + (size < kControlImageSize ? 1 : 0);
   fuzz_check(error_count == short_reports, "a short head and a short tail are reported once each");
   FuzzBytes written = fuzz_read_file(target_name);
@@ -257,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!is_mt32_control_image(data, size)) {
     fuzz_reset_program();
     fuzz_remove_files_except(".", {kSourceName});
-    fuzz_check(convert_control_file(kSourceName, kTargetName) == DIAG_NOT_MT32_CONTROL,
+    fuzz_check(convert_control_file(kSourceName, kTargetName).what == OP_NOT_MT32_CONTROL,
                "a file that is no MT-32 image is refused");
     fuzz_check(error_count == 1, "a refused file is reported once");
     std::FILE* target = std::fopen(kTargetName, "rb");

@@ -2,8 +2,8 @@
 // from a folder below into the current one (a new output, "w+b"), once in place ("r+b"),
 // with control files MT32.CM6 and EXAMPLE.CM6 beside it in both places. What must hold:
 // - a song that names a control file other than a .CM6 (or one without an extension) is
-//   copied unchanged, with result 4 or 6;
-// - any other song is converted with result 0 (in place, only when its control file was made
+//   copied unchanged, with the result that tells which;
+// - any other song is converted with result done (in place, only when its control file was made
 //   whole and its header read whole: otherwise it keeps every byte, with an error reported),
 //   and its output holds every byte of the input but the control-file name: the input, with the
 //   header padded by zeros to its 1414 bytes when the input is shorter, and the new name with its
@@ -40,11 +40,11 @@ const char* const kControlFiles[] = {"MT32.CM6", "EXAMPLE.CM6"};
 constexpr char kMt32Extension[] = "CM6";
 constexpr char kDefaultBaseName[] = "MT32";
 constexpr std::size_t kExtensionCompared = 3;
-constexpr int kResultConverted = 0;
+constexpr OpOutcome kResultConverted = OP_DONE;
 
 // What the conversion of a sequence is to do, worked out from its bytes alone.
 struct Expected {
-  int result;        // 0, or DIAG_NOT_MT32_SEQUENCE or DIAG_ALREADY_D_SERIES for a copy
+  OpOutcome result;  // done, or OP_NOT_MT32_SEQUENCE or OP_ALREADY_D_SERIES for a copy
   std::string name;  // the new control-file name of a conversion
 };
 
@@ -91,12 +91,12 @@ Expected expect(const FuzzBytes& header) {
   std::string extension_marker = std::string(".") + target_extension;
   if (name.empty()) return {kResultConverted, kDefaultBaseName + extension_marker};
   // A path names no control file beside the song: the song is copied as it is.
-  if (!one_file_name(name)) return {DIAG_NOT_MT32_SEQUENCE, ""};
+  if (!one_file_name(name)) return {OP_NOT_MT32_SEQUENCE, ""};
   std::string::size_type dot = name.find('.');
-  if (dot == std::string::npos) return {DIAG_NOT_MT32_SEQUENCE, ""};
+  if (dot == std::string::npos) return {OP_NOT_MT32_SEQUENCE, ""};
   std::string extension = name.substr(dot + 1);
-  if (extension_is(extension, target_extension)) return {DIAG_ALREADY_D_SERIES, ""};
-  if (!extension_is(extension, kMt32Extension)) return {DIAG_NOT_MT32_SEQUENCE, ""};
+  if (extension_is(extension, target_extension)) return {OP_ALREADY_D_SERIES, ""};
+  if (!extension_is(extension, kMt32Extension)) return {OP_NOT_MT32_SEQUENCE, ""};
   return {kResultConverted, name.substr(0, dot) + extension_marker};
 }
 
@@ -123,7 +123,7 @@ void lay_fixtures() {
 void convert_and_check(const char* input_path, const FuzzBytes& input, const Expected& expected) {
   fuzz_write_file(input_path, input.data(), input.size());
   fuzz_reset_program();
-  int result = convert_sequence(kOutputName, input_path);
+  const OpOutcome result = convert_sequence(kOutputName, input_path).what;
   fuzz_check(!fuzz_file_exists(".SONG.RCP.kavo-partial"), "no new file of the song is left");
   const bool in_place = std::strcmp(input_path, kOutputName) == 0;
   if (in_place && expected.result == kResultConverted && result != kResultConverted) {

@@ -20,10 +20,10 @@
 #include "base/output_charset.h"
 #include "base/texts.h"
 #include "driver/driver.h"
-#include "util/path.h"
 #include "fuzz_support.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
+#include "util/path.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ std::string check_round_trip(const char* what) {
   fuzz_write_file(kPrintedName, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   int errors_before = error_count;
   ConversionTables loaded = scrambled(printed_from);
-  fuzz_check(read_tables(kPrintedName, &loaded), "a printed table text reads as complete");
+  fuzz_check(read_tables(kPrintedName, &loaded) == kOpDone,
+             "a printed table text reads as complete");
   fuzz_check(same_tables(loaded, printed_from), what);
   fuzz_check(error_count == errors_before, "a printed table text loads without a report");
   return text;
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file always exists: one that cannot be opened is the same report every time.
   fuzz_write_file(kTableName, data, size);
   ConversionTables loaded = builtin_conversion_tables;
-  const bool complete = read_tables(kTableName, &loaded);
+  const bool complete = read_tables(kTableName, &loaded) == kOpDone;
   fuzz_check(error_count <= kTableValueLines + 1,
              "at most one report per value line and one for a short file");
   fuzz_check(complete == (error_count == 0), "a read is complete when it reported nothing");

@@ -80,7 +80,7 @@ TEST(ReferenceConversionTest, GivesTheGoldenImagesOfEditedTables) {
   const ConversionTables saved = conversion_tables;
   conversion_tables = reference_builtin_tables();
   const std::string text = std::string(KAVO_GOLDEN_DIR) + "/edited/TABLES.TXT";
-  ASSERT_EQ(load_tables(text.c_str()), 0);
+  ASSERT_EQ(load_tables(text.c_str()), kOpDone);
   const ConversionTables edited = conversion_tables;
   conversion_tables = saved;
   ASSERT_FALSE(same_tables(edited, reference_builtin_tables()));

@@ -152,3 +152,7 @@ void ConsoleTest::start_over() {
   err.clear();
   error_count = 0;
 }
+
+std::ostream& operator<<(std::ostream& out, const OpResult& result) {
+  return out << "{what " << result.what << ", file " << result.file << "}";
+}

@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 
+#include "base/op_result.h"
 #include "song_maker.h"
 #include "tables/conversion_tables.h"
 #include "util/printf_format.h"
@@ -39,6 +41,9 @@ void write_file(const std::string& path, const Bytes& bytes);
 void write_file(const std::string& path, const std::string& text);
 // The whole content of path; empty when it cannot be read.
 Bytes read_file(const std::string& path);
+
+// An operation's result as a failed expectation shows it: its two numbers.
+std::ostream& operator<<(std::ostream& out, const OpResult& result);
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
 // Every regular file below folder (relative paths, sorted) with its content; a symbolic

@@ -91,7 +91,7 @@ void convert_part(unsigned char* part, const ConversionTables& tables) {
   part[kKeyShift] = wrap(part[kKeyShift] + amount);
   part[kPartReverbSwitch] = kPartReverbOn;
   part[kPartPanpot] = wrap(kPanpotMax - part[kPartPanpot]);
-  part[kPartByte11] = kPartByte11Value;
+  part[kPartRaisedByte] = kSevenBitHighest;
 }
 
 void convert_patch(unsigned char* patch, const ConversionTables& tables) {
@@ -188,21 +188,21 @@ void convert_control_head(unsigned char* head, const ConversionTables& tables) {
   }
 }
 
-int convert_control_file(const char* source_path, const char* target_name) {
+OpResult convert_control_file(const char* source_path, const char* target_name) {
   char folder[kNameSize];
   char name[kNameSize];
   // A path longer than a path buffer is a file that cannot be opened.
   if (std::strlen(source_path) >= kNameSize) {
     report(source_path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
   split_path(source_path, folder, name);
   return convert_control_file_in(folder, name, source_path, target_name);
 }
 
-int convert_control_file_in(const char* source_folder, const char* source_name,
-                            const char* source_path, const char* target_name,
-                            const HostFileIdentity* song, HostFileIdentity* source_identity) {
+OpResult convert_control_file_in(const char* source_folder, const char* source_name,
+                                 const char* source_path, const char* target_name,
+                                 const HostFileIdentity* song, HostFileIdentity* source_identity) {
   // One buffer serves the head and then the tail: no allocation can fail, and no more than
   // the head's size is held.
   unsigned char buffer[kControlHeadSize];
@@ -210,7 +210,7 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
   HostStreamPtr source = host_stream_open_in(source_folder, source_name, "rb");
   if (!source) {
     report(source_path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
   if (source_identity != nullptr) *source_identity = host_stream_identity(source.get());
   // Looked at before the target is opened: a file that is no MT-32 image makes nothing, and
@@ -219,11 +219,11 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
   if (got < kControlCheckedSize && host_stream_failed(source.get())) {
     // A read that failed tells nothing of what the file is.
     report(source_path, DIAG_SHORT_FILE);
-    return DIAG_SHORT_FILE;
+    return {OP_SHORT_FILE, OP_FILE_INPUT};
   }
   if (!is_mt32_control_image(buffer, got)) {
     report(source_path, DIAG_NOT_MT32_CONTROL);
-    return DIAG_NOT_MT32_CONTROL;
+    return {OP_NOT_MT32_CONTROL, OP_FILE_INPUT};
   }
   // The open refuses a target that is the source (through a link), or might be: emptied, it
   // would lose the source before its read; the song that names the source, which it would
@@ -234,7 +234,7 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
       host_stream_open_output(target_name, source.get(), HOST_OUTPUT_CONTROL, &is_source, song);
   if (!target) {
     report(target_name, DIAG_CANNOT_OPEN);
-    return DIAG_CANNOT_OPEN;
+    return {OP_CANNOT_OPEN, OP_FILE_OUTPUT};
   }
 
   if (got < kControlHeadSize) report(source_path, DIAG_SHORT_FILE);
@@ -253,10 +253,11 @@ int convert_control_file_in(const char* source_folder, const char* source_name,
   const bool read_failed = host_stream_failed(source.get());
   // The source was only read: a failure to close it loses nothing.
   host_stream_close(source);
-  if (read_failed) return DIAG_SHORT_FILE;
+  if (read_failed) return {OP_SHORT_FILE, OP_FILE_INPUT};
   if (!host_stream_close(target)) {
     if (written) report(target_name, DIAG_CANNOT_WRITE);
-    return DIAG_CANNOT_WRITE;
+    return {OP_CANNOT_WRITE, OP_FILE_OUTPUT};
   }
-  return written ? 0 : DIAG_CANNOT_WRITE;
+  if (!written) return {OP_CANNOT_WRITE, OP_FILE_OUTPUT};
+  return kOpDone;
 }

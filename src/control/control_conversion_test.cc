@@ -385,7 +385,7 @@ TEST_F(ControlFile, CompleteImageReplacesAnExistingTarget) {
   write_file(kSource, source);
   write_file(kTarget, Bytes(30000, 0xEE));
 
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  EXPECT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   expect_reports({});
   Bytes target = read_file(kTarget);
   ASSERT_EQ(target.size(), kControlImageBytes);
@@ -394,7 +394,7 @@ TEST_F(ControlFile, CompleteImageReplacesAnExistingTarget) {
   EXPECT_EQ(read_file(kSource), source);
 
   // Once more, and under another name: the same bytes.
-  EXPECT_EQ(convert_control_file(kSource, "AGAIN.110"), 0);
+  EXPECT_EQ(convert_control_file(kSource, "AGAIN.110"), kOpDone);
   EXPECT_EQ(read_file("AGAIN.110"), target);
   expect_reports({});
 }
@@ -405,7 +405,7 @@ TEST_F(ControlFile, LongerSourceGivesItsFirstImage) {
   source.insert(source.end(), 5000, 0x5A);
   write_file(kSource, source);
 
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  EXPECT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   expect_reports({});
   EXPECT_EQ(read_file(kTarget), expected_target(image));
 }
@@ -432,18 +432,19 @@ TEST_F(ControlFile, ShortSourceIsReadAsZeros) {
   for (const Case& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size));
     write_file("FULL.CM6", full);
-    ASSERT_EQ(convert_control_file("FULL.CM6", kTarget), 0);
+    ASSERT_EQ(convert_control_file("FULL.CM6", kTarget), kOpDone);
     start_over();
 
     Bytes source = make_control_image(10);
     source.resize(c.size);
     write_file(kSource, source);
     if (c.short_reports < 0) {
-      EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+      EXPECT_EQ(convert_control_file(kSource, kTarget),
+                (OpResult{OP_NOT_MT32_CONTROL, OP_FILE_INPUT}));
       expect_reports({message(DIAG_NOT_MT32_CONTROL, kSource)});
       EXPECT_EQ(read_file(kTarget), expected_target(full));
     } else {
-      EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+      EXPECT_EQ(convert_control_file(kSource, kTarget), kOpDone);
       expect_reports(std::vector<std::string>(c.short_reports, message(DIAG_SHORT_FILE, kSource)));
       EXPECT_EQ(read_file(kTarget), expected_target(source));
     }
@@ -486,24 +487,27 @@ TEST_F(ControlFile, OnlyAnMt32ImageIsConverted) {
     std::remove(kTarget);
     write_file(kSource, c.source);
     if (c.converted) {
-      EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+      EXPECT_EQ(convert_control_file(kSource, kTarget), kOpDone);
       expect_reports({});
       EXPECT_EQ(read_file(kTarget), expected_target(c.source));
       continue;
     }
-    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+    EXPECT_EQ(convert_control_file(kSource, kTarget),
+              (OpResult{OP_NOT_MT32_CONTROL, OP_FILE_INPUT}));
     expect_reports({message(DIAG_NOT_MT32_CONTROL, kSource)});
     EXPECT_FALSE(file_exists(kTarget));
     write_file(kTarget, before);
     start_over();
-    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_NOT_MT32_CONTROL);
+    EXPECT_EQ(convert_control_file(kSource, kTarget),
+              (OpResult{OP_NOT_MT32_CONTROL, OP_FILE_INPUT}));
     EXPECT_EQ(read_file(kTarget), before);
     EXPECT_EQ(read_file(kSource), c.source);
   }
 }
 
 TEST_F(ControlFile, MissingSourceCreatesNoTarget) {
-  EXPECT_EQ(convert_control_file("SONGS/NONE.CM6", kTarget), 1);
+  EXPECT_EQ(convert_control_file("SONGS/NONE.CM6", kTarget),
+            (OpResult{OP_NOT_FOUND, OP_FILE_INPUT}));
   expect_reports({message(DIAG_NOT_FOUND, "SONGS/NONE.CM6")});
   EXPECT_TRUE(snapshot_folder(folder_.path).empty());
 }
@@ -513,7 +517,7 @@ TEST_F(ControlFile, TargetThatCannotBeOpened) {
   write_file(kSource, source);
   ASSERT_TRUE(make_folder(kTarget));
 
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 3);
+  EXPECT_EQ(convert_control_file(kSource, kTarget), (OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}));
   expect_reports({message(DIAG_CANNOT_OPEN, kTarget)});
   EXPECT_EQ(read_file(kSource), source);
 }
@@ -525,7 +529,7 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   write_file(kSource, make_control_image(12));
   {
     ScopedFileSizeLimit no_room(0);  // every write fails, as on a full disk
-    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), (OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}));
   }
   expect_reports({message(DIAG_CANNOT_WRITE, kTarget), message(DIAG_CANNOT_WRITE, kTarget)});
   EXPECT_FALSE(file_exists(kTarget));
@@ -536,7 +540,7 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
   write_file(kSource, short_source);
   {
     ScopedFileSizeLimit no_room(0);
-    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), (OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}));
   }
   expect_reports({message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget),
                   message(DIAG_SHORT_FILE, kSource), message(DIAG_CANNOT_WRITE, kTarget)});
@@ -547,10 +551,10 @@ TEST_F(ControlFile, FullDiskIsReportedForHeadAndTail) {
 // is a failed write, and the old target keeps its bytes.
 TEST_F(ControlFile, FailedCloseOrRenameOfTheTargetIsAFailedWrite) {
   write_file(kSource, make_control_image(13));
-  ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
+  ASSERT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   const Bytes old_target = read_file(kTarget);
   host_inject_fault(0, 0, false);
-  ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
+  ASSERT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   long calls = host_fault_calls();
 
   for (long nth : {calls - 1, calls}) {
@@ -558,7 +562,7 @@ TEST_F(ControlFile, FailedCloseOrRenameOfTheTargetIsAFailedWrite) {
     write_file(kTarget, Bytes(10, 0x42));
     start_over();
     host_inject_fault(nth, EIO, false);
-    EXPECT_EQ(convert_control_file(kSource, kTarget), DIAG_CANNOT_WRITE);
+    EXPECT_EQ(convert_control_file(kSource, kTarget), (OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}));
     host_inject_fault(0, 0, false);
     expect_reports({message(DIAG_CANNOT_WRITE, kTarget)});
     EXPECT_EQ(read_file(kTarget), Bytes(10, 0x42));
@@ -574,7 +578,7 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
   write_file(kSource, source);
   const Bytes expected = expected_target(source);
   host_inject_fault(0, 0, false);
-  ASSERT_EQ(convert_control_file(kSource, kTarget), 0);
+  ASSERT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   long calls = host_fault_calls();
   ASSERT_GT(calls, 0);
 
@@ -584,18 +588,18 @@ TEST_F(ControlFile, NoFailureDamagesTheTargetUnreported) {
     std::remove(kTarget);
     start_over();
     host_inject_fault(nth, EIO, false);
-    int result = convert_control_file(kSource, kTarget);
+    const OpResult result = convert_control_file(kSource, kTarget);
     host_inject_fault(0, 0, false);
     if (error_count == 0) {
-      EXPECT_EQ(result, 0);
+      EXPECT_EQ(result, kOpDone);
       EXPECT_EQ(read_file(kTarget), expected);
     } else {
-      EXPECT_NE(result, 0);
+      EXPECT_NE(result, kOpDone);
       EXPECT_FALSE(file_exists(kTarget));
     }
     if (out == message(DIAG_SHORT_FILE, kSource)) {
       read_failed = true;
-      EXPECT_EQ(result, DIAG_SHORT_FILE);
+      EXPECT_EQ(result, (OpResult{OP_SHORT_FILE, OP_FILE_INPUT}));
     }
   }
   EXPECT_TRUE(read_failed);
@@ -607,7 +611,7 @@ TEST_F(ControlFile, ConvertsThroughTheTablesOfTheRun) {
   write_file(kSource, source);
   conversion_tables.reverb_map[2] = 99;
 
-  EXPECT_EQ(convert_control_file(kSource, kTarget), 0);
+  EXPECT_EQ(convert_control_file(kSource, kTarget), kOpDone);
   EXPECT_EQ(read_file(kTarget)[129], 99);
 }
 

@@ -37,9 +37,11 @@ constexpr std::size_t kPartStride = 16;
 constexpr std::size_t kPartCount = 8;
 constexpr std::size_t kPartReverbSwitch = 6;
 constexpr std::size_t kPartPanpot = 9;
-constexpr std::size_t kPartByte11 = 11;
+// A byte of each part that the converted image holds at the highest value of a 7-bit data
+// byte, whatever the MT-32 image held there.
+constexpr std::size_t kPartRaisedByte = 11;
 constexpr unsigned char kPartReverbOn = 1;
-constexpr unsigned char kPartByte11Value = 127;
+constexpr unsigned char kSevenBitHighest = 127;
 
 // Timbre fields that parts and patches share: timbre_group, timbre_number, key_shift.
 constexpr std::size_t kTimbreGroup = 0;

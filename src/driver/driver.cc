@@ -125,7 +125,7 @@ void process_file_name(const char* file_name, RunMode mode) {
   // A pattern too long for its buffer cannot be searched, which is reported (with as much
   // of it as its buffer holds) rather than taken for no match.
   int count = 0;
-  if (searchable) count = find_files(pattern, kSearchOrdinaryFiles, &found_files, folder, &end);
+  if (searchable) count = find_files(pattern, &found_files, folder, &end);
   const bool wildcards = has_wildcards(file_name);
   if (searchable && count == 0 && end == SEARCH_WHOLE && !wildcards) {
     const HostPathKind kind = host_path_kind(file_name);
@@ -169,6 +169,12 @@ void process_file_name(const char* file_name, RunMode mode) {
   host_end_batch();
 }
 
+// Loads the table text file_name. A table file that cannot be opened or does not load as
+// written ends the run at once, its problems reported, with the error count as status.
+void load_or_end(const char* file_name) {
+  if (load_tables(file_name) != kOpDone) host_exit(exit_status());
+}
+
 // Whether an environment variable is set and not empty.
 bool is_set(const char* value) {
   return value != nullptr && *value != '\0';
@@ -194,11 +200,9 @@ bool is_set(const char* value) {
   if (!host_reserve_stack()) give_up();
   if (version) finish(0);
 
-  // A table file that cannot be opened or does not load as written ends the run inside
-  // load_tables.
-  if (options.table_file != nullptr) load_tables(options.table_file);
+  if (options.table_file != nullptr) load_or_end(options.table_file);
   if (options.print) print_tables();
-  if (options.later_table_file != nullptr) load_tables(options.later_table_file);
+  if (options.later_table_file != nullptr) load_or_end(options.later_table_file);
   if (options.mode == RUN_USAGE) finish_with_usage();
 
   for (int i = 0; i < options.file_count; ++i) {

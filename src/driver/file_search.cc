@@ -39,8 +39,7 @@ bool store_found(const HostFindData& data, FoundFileList* list) {
 
 }  // namespace
 
-int find_files(const char* pattern, int /*attribute*/, FoundFileList* list, const char* folder,
-               SearchEnd* end) {
+int find_files(const char* pattern, FoundFileList* list, const char* folder, SearchEnd* end) {
   // The host finds ordinary files only, which is all the program asks for.
   char searched[kNameSize];
   const char* search_pattern = pattern;

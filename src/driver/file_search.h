@@ -10,9 +10,6 @@
 #include "host/host.h"
 #include "util/path.h"
 
-// Search attribute of ordinary files (read-only and archive files among them).
-constexpr int kSearchOrdinaryFiles = 0;
-
 // One directory-search result. Its name follows it in the same heap block, with room for
 // that name only: a batch holds a record for every song at once, and a record with a whole
 // path buffer would make the memory of a batch of thousands of songs many times larger.
@@ -35,15 +32,16 @@ enum SearchEnd {
   SEARCH_NO_FOLDER,  // the folder of the pattern does not exist
 };
 
-// Appends one FoundFile per file matching pattern to list; returns how many it stored
-// (0 when nothing matches, or the pattern's folder does not exist). A search that the system
-// cuts short (a folder that cannot be read, a file that cannot be examined, no memory left
-// for a record) keeps what it has stored and is reported as DIAG_NOT_FOUND with the pattern.
+// Appends one FoundFile per ordinary file (read-only and archive files among them) matching
+// pattern to list; returns how many it stored (0 when nothing matches, or the pattern's
+// folder does not exist). A search that the system cuts short (a folder that cannot be read,
+// a file that cannot be examined, no memory left for a record) keeps what it has stored and
+// is reported as DIAG_NOT_FOUND with the pattern.
 // folder, when given, is searched in place of the pattern's own directory part: the same
 // folder as the user spelled it, while pattern (upper-cased) is what a report shows. With
 // end given, nothing is reported: *end tells how the search ended, for the caller to report.
-int find_files(const char* pattern, int attribute, FoundFileList* list,
-               const char* folder = nullptr, SearchEnd* end = nullptr);
+int find_files(const char* pattern, FoundFileList* list, const char* folder = nullptr,
+               SearchEnd* end = nullptr);
 
 // Makes the search pattern (kNameSize bytes) from the file-name argument: upper-cased ASCII
 // letters, with ".RCP" added when its last component does not hold it. False when the

@@ -52,15 +52,15 @@ TEST(FindFilesTest, ListsMatchesInByteOrderWithNamesAsOnDisk) {
   write_file("A.RCP", std::string(3, 'x'));
   write_file("c.txt", "x");
   FoundFileList list;
-  EXPECT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 2);
+  EXPECT_EQ(find_files("*.RCP", &list), 2);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_STREQ(list[0]->name, "A.RCP");
   EXPECT_EQ(list[0]->size, 3);
   EXPECT_STREQ(list[1]->name, "b.rcp");
   EXPECT_EQ(list[1]->size, 10);
   FoundFileList none;
-  EXPECT_EQ(find_files("NOTHING*.RCP", kSearchOrdinaryFiles, &none), 0);
-  EXPECT_EQ(find_files("NO/SUCH/DIR/*.RCP", kSearchOrdinaryFiles, &none), 0);
+  EXPECT_EQ(find_files("NOTHING*.RCP", &none), 0);
+  EXPECT_EQ(find_files("NO/SUCH/DIR/*.RCP", &none), 0);
   EXPECT_TRUE(none.empty());
 }
 
@@ -79,7 +79,7 @@ TEST(FindFilesTest, TellsAFolderThatDoesNotExist) {
   for (const auto& c : cases) {
     FoundFileList none;
     SearchEnd end = SEARCH_CUT_SHORT;
-    EXPECT_EQ(find_files(c.pattern, kSearchOrdinaryFiles, &none, nullptr, &end), 0) << c.pattern;
+    EXPECT_EQ(find_files(c.pattern, &none, nullptr, &end), 0) << c.pattern;
     EXPECT_EQ(end, c.end) << c.pattern;
   }
 }
@@ -90,7 +90,7 @@ TEST(FindFilesTest, EachRecordHoldsItsWholeNameShortOrLong) {
   write_file(long_name, std::string(7, 'x'));
   write_file("s.rcp", std::string(1, 'x'));
   FoundFileList list;
-  ASSERT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 2);
+  ASSERT_EQ(find_files("*.RCP", &list), 2);
   EXPECT_EQ(std::string(list[0]->name), long_name);
   EXPECT_EQ(list[0]->size, 7);
   EXPECT_STREQ(list[1]->name, "s.rcp");
@@ -114,7 +114,7 @@ TEST(FindFilesTest, SizesBeyondTheSignedRangeAreClamped) {
     ASSERT_TRUE(set_file_size(c.name, c.size)) << c.name << ": " << std::strerror(errno);
   }
   FoundFileList list;
-  ASSERT_EQ(find_files("*.RCP", kSearchOrdinaryFiles, &list), 3);
+  ASSERT_EQ(find_files("*.RCP", &list), 3);
   for (const auto& found : list) EXPECT_EQ(found->size, 2147483647) << found->name;
 }
 

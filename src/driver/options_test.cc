@@ -1,11 +1,15 @@
 #include "driver/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "driver/driver.h"
 #include "host/host.h"
+#include "test_support.h"
 
 namespace {
 
@@ -120,6 +124,36 @@ TEST(OptionsTest, HelpWordOfTheSystemCountsAlone) {
   EXPECT_EQ(with_song.mode, RUN_CONVERT);
   EXPECT_EQ(with_song.file_names, (std::vector<std::string>{word, "song"}));
   EXPECT_EQ(read({"-t", word}).file_names, std::vector<std::string>{word});
+}
+
+// A table file that cannot be opened, or whose load reported anything, ends the run before
+// any song is looked for, with the error count (earlier errors included) as its status. The
+// reports go to standard output; the child sends it to standard error, where the death test
+// can see it.
+TEST(TableOptionDeathTest, TableThatDidNotLoadEndsTheRunWithTheErrorCount) {
+  ScopedTempDir temp;
+  write_file("BAD.CNF", "1\n-1\n");
+  const struct {
+    const char* option;
+    const char* told;  // a regular expression
+    int status;
+  } cases[] = {{"-cNOSUCH.CNF", "NOSUCH\\.CNF", 3},
+               {"-pcNOSUCH.CNF", "NOSUCH\\.CNF", 3},
+               // The bad line's report and the short file's.
+               {"-cBAD.CNF", "\\[BAD\\.CNF:2\\]", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    // A song looked for would be one more error: NOSONG is not there.
+    std::string words[] = {"kavo", c.option, "NOSONG"};
+    char* argv[] = {&words[0][0], &words[1][0], &words[2][0], nullptr};
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          error_count = 2;
+          run_kavo(3, argv);
+        },
+        ::testing::ExitedWithCode(c.status), c.told);
+  }
 }
 
 }  // namespace

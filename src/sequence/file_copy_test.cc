@@ -49,7 +49,8 @@ TEST_F(FileCopyTest, RefusesToCopyAFileOntoItself) {
   if (linked) cases.push_back({"LINKED.RCP", "SONG.RCP"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " onto " + c.target);
-    EXPECT_EQ(kCopySameFile, copy_file(c.source.c_str(), c.target.c_str()));
+    EXPECT_EQ((OpResult{OP_SAME_FILE, OP_FILE_OUTPUT}),
+              copy_file(c.source.c_str(), c.target.c_str()));
     EXPECT_EQ(song, read_file("SONG.RCP"));
   }
 }
@@ -62,7 +63,7 @@ TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
     write_file("IN.RCP", source);
     remove_file("OUT.RCP");
     host_forget_outputs();  // each copy is one of a run of its own
-    EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+    EXPECT_EQ(kOpDone, copy_file("IN.RCP", "OUT.RCP"));
     EXPECT_TRUE(file_exists("OUT.RCP"));
     EXPECT_EQ(source, read_file("OUT.RCP"));
     EXPECT_EQ(source, read_file("IN.RCP"));
@@ -72,29 +73,32 @@ TEST_F(FileCopyTest, CopiesEverySizeByteForByte) {
 TEST_F(FileCopyTest, ReplacesTheContentOfAnExistingTarget) {
   write_file("IN.RCP", pattern_bytes(10));
   write_file("OUT.RCP", pattern_bytes(70000));
-  EXPECT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ(kOpDone, copy_file("IN.RCP", "OUT.RCP"));
   EXPECT_EQ(pattern_bytes(10), read_file("OUT.RCP"));
 }
 
 TEST_F(FileCopyTest, CreatedTargetIsWritable) {
   write_file("IN.RCP", pattern_bytes(10));
-  ASSERT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  ASSERT_EQ(kOpDone, copy_file("IN.RCP", "OUT.RCP"));
   struct stat info;
   ASSERT_EQ(0, stat("OUT.RCP", &info));
   EXPECT_EQ(static_cast<mode_t>(S_IRUSR | S_IWUSR), info.st_mode & (S_IRUSR | S_IWUSR));
 }
 
 TEST_F(FileCopyTest, MissingSourceCreatesNoTarget) {
-  EXPECT_EQ(ENOENT, copy_file("NONE.RCP", "OUT.RCP"));
+  EXPECT_EQ((OpResult{OP_NOT_FOUND, OP_FILE_INPUT}), copy_file("NONE.RCP", "OUT.RCP"));
+  EXPECT_EQ(ENOENT, errno);
   EXPECT_FALSE(file_exists("OUT.RCP"));
 }
 
 TEST_F(FileCopyTest, PathThatCannotBeMadeAbsoluteFailsLikeItsOpen) {
   const std::string overlong = std::string(300, 'x') + ".RCP";
   write_file("IN.RCP", pattern_bytes(10));
-  EXPECT_EQ(ENAMETOOLONG, copy_file(overlong.c_str(), "OUT.RCP"));
+  EXPECT_EQ((OpResult{OP_NOT_FOUND, OP_FILE_INPUT}), copy_file(overlong.c_str(), "OUT.RCP"));
+  EXPECT_EQ(ENAMETOOLONG, errno);
   EXPECT_FALSE(file_exists("OUT.RCP"));
-  EXPECT_EQ(ENAMETOOLONG, copy_file("IN.RCP", overlong.c_str()));
+  EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}), copy_file("IN.RCP", overlong.c_str()));
+  EXPECT_EQ(ENAMETOOLONG, errno);
   EXPECT_EQ(1u, snapshot_folder(temp.path).size());
 }
 
@@ -103,7 +107,8 @@ TEST_F(FileCopyTest, ReadOnlyTargetFailsWithPermissionDenied) {
   write_file("IN.RCP", pattern_bytes(10));
   write_file("OUT.RCP", pattern_bytes(20));
   ASSERT_TRUE(make_read_only("OUT.RCP"));
-  EXPECT_EQ(EACCES, copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}), copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ(EACCES, errno);
   EXPECT_EQ(pattern_bytes(20), read_file("OUT.RCP"));
 }
 
@@ -115,7 +120,8 @@ TEST_F(FileCopyTest, TargetThatCannotGrowFailsWithItsError) {
     remove_file("FULL.RCP");
     host_forget_outputs();
     ScopedFileSizeLimit no_room(0);  // every write fails, as on a full disk
-    EXPECT_EQ(EFBIG, copy_file("IN.RCP", "FULL.RCP"));
+    EXPECT_EQ((OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}), copy_file("IN.RCP", "FULL.RCP"));
+    EXPECT_EQ(EFBIG, errno);
     EXPECT_EQ(pattern_bytes(size), read_file("IN.RCP"));
   }
 }
@@ -140,9 +146,8 @@ TEST_F(FileCopyTest, TargetThatIsNoPlainFileIsRefused) {
                {"PIPE.RCP", ENXIO}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    bool refused = false;
-    EXPECT_EQ(c.error, copy_file_in("", "IN.RCP", "", c.target, &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}), copy_file_in("", "IN.RCP", "", c.target));
+    EXPECT_EQ(c.error, errno);
   }
   EXPECT_EQ(pattern_bytes(20), read_file("OTHER"));
   EXPECT_FALSE(file_exists("NOWHERE"));
@@ -160,21 +165,20 @@ TEST_F(FileCopyTest, TargetThatIsNoPlainFileIsRefused) {
   } cases[] = {{"HARD.RCP", EMLINK}, {"NUL.RCP", EINVAL}, {"COM1.RCP", EINVAL}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    bool refused = false;
-    EXPECT_EQ(c.error, copy_file_in("", "IN.RCP", "", c.target, &refused));
-    EXPECT_TRUE(refused);
+    EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}), copy_file_in("", "IN.RCP", "", c.target));
+    EXPECT_EQ(c.error, errno);
   }
   EXPECT_EQ(pattern_bytes(20), read_file("OTHER"));
 }
 #endif
 
 // A failing system call ends the copy with its errno, except a lack of memory, which ends
-// it with ENOMEM; a copy that returns 0 is complete, and one that fails leaves no target.
+// it with ENOMEM; a copy that is done is complete, and one that fails leaves no target.
 TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
   const Bytes source = pattern_bytes(70000);  // two chunks
   write_file("IN.RCP", source);
   host_inject_fault(0, 0, false);
-  ASSERT_EQ(0, copy_file("IN.RCP", "OUT.RCP"));
+  ASSERT_EQ(kOpDone, copy_file("IN.RCP", "OUT.RCP"));
   const long calls = host_fault_calls();
   bool buffer_refused = false;
   for (bool from_then_on : {false, true}) {
@@ -184,7 +188,8 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
       remove_file("OUT.RCP");
       host_forget_outputs();
       host_inject_fault(nth, EIO, from_then_on);
-      int result = copy_file("IN.RCP", "OUT.RCP");
+      const bool done = copy_file("IN.RCP", "OUT.RCP") == kOpDone;
+      const int result = errno;
       host_inject_fault(0, 0, false);
       // The target's last calls close the new file and rename it into place (on POSIX one
       // more notes the new name in the folder's listing): a copy whose close or rename
@@ -197,7 +202,8 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
       if (nth == calls - 1 - kAfterRename || nth == calls - kAfterRename) {
         EXPECT_EQ(EIO, result);
       }
-      if (result == 0) {
+      EXPECT_EQ(done, result == 0);
+      if (done) {
         EXPECT_EQ(source, read_file("OUT.RCP"));
       } else {
         EXPECT_FALSE(file_exists("OUT.RCP"));
@@ -218,7 +224,8 @@ TEST_F(FileCopyTest, FailingSystemCallsEndTheCopyWithTheirErrno) {
 TEST_F(FileCopyTest, TargetThatIsAFolderFailsWithItsError) {
   write_file("IN.RCP", pattern_bytes(10));
   ASSERT_TRUE(make_folder("OUT.RCP"));
-  EXPECT_EQ(EISDIR, copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}), copy_file("IN.RCP", "OUT.RCP"));
+  EXPECT_EQ(EISDIR, errno);
 }
 
 }  // namespace

@@ -34,92 +34,124 @@ bool extension_is(const char* extension, const char* wanted) {
   return true;
 }
 
-// Copies an unchanged sequence for the codes 4 and 6, and reports a failed copy; returns the
-// code.
-int copy_unchanged(HostStreamPtr& input, const char* input_folder, const char* output_name,
-                   const char* input_path, int code) {
+// Copies an unchanged sequence, reported with code, and reports a failed copy; the result
+// is what the song is.
+OpResult copy_unchanged(HostStreamPtr& input, const char* input_folder, const char* output_name,
+                        const char* input_path, DiagCode code, OpOutcome what) {
   report(input_path, code);
   host_stream_close(input);
-  bool target_refused = false;
-  int copied = copy_file_in(input_folder, output_name, "", output_name, &target_refused);
-  if (copied == kCopySameFile) {
+  const OpResult copied = copy_file_in(input_folder, output_name, "", output_name);
+  if (copied.what == OP_SAME_FILE) {
     report(input_path, DIAG_NOT_COPIED);
-  } else if (target_refused) {
+  } else if (copied.what == OP_CANNOT_OPEN) {
     report(output_name, DIAG_CANNOT_OPEN);
-  } else if (copied != 0) {
+  } else if (copied.what != OP_DONE) {
     report(output_name, DIAG_CANNOT_WRITE);
   }
-  return code;
+  return {what, OP_FILE_INPUT};
 }
 
-// Converts the song's control file into the current folder, unless the header carries the
-// marker of a sequence converted before. The control file lies in the song's folder, which
-// the found name is taken off whole: the name may hold a byte 0x5C that splits nothing. It is
-// opened in input_folder, under the song's own spelling of its name first, and its target is
-// never the song. 0 when the control file was made whole, or none was to be made; otherwise
-// the code of the diagnostic that stopped it. *source, when the control file was opened,
+// Converts the song's control file, as the plan names it, into the current folder; its target
+// is never the song. Done when the control file was made whole; otherwise what stopped it,
+// about the song's control file or the new one. *source, when the control file was opened,
 // receives its identity (*source_known set).
-int convert_song_control_file(const SequenceHeader& header, HostStream* song,
-                              const char* input_folder, const char* input_path,
-                              const char* found_name, const char* control_name,
-                              const char* base_name, HostFileIdentity* source, bool* source_known) {
+OpResult convert_song_control_file(const SongPlan& plan, HostStream* song, const char* input_folder,
+                                   HostFileIdentity* source, bool* source_known) {
   *source_known = false;
-  char marker[kNameSize];
-  format_text(marker, sizeof marker, "MT32.%3s", target_extension);
-  if (header_has_marker(header, marker)) return 0;
-
-  char directory[kNameSize];
-  found_folder(input_path, found_name, directory);
-  // The base name is the song's text; as a file name it is what the system calls it.
-  char file_base[kNameSize];
-  host_name_from_song(base_name, file_base);
-  char source_path[kNameSize];
-  bool source_fits = format_text(source_path, sizeof source_path, "%s%s.CM6", directory, file_base);
   char shown_base[kSongTextSize];
-  song_text(base_name, shown_base);
+  song_text(plan.base_name, shown_base);
   host_console_printf(HOST_STDOUT, own_text(control_line_format), shown_base);
-  if (!source_fits) {
-    // Too long a path is a control file that cannot be opened; the message names it whole
-    // (the base name and ".CM6" take fewer bytes than a control-file name text).
-    char whole_path[kNameSize + kControlNameTextSize];
-    format_text(whole_path, sizeof whole_path, "%s%s.CM6", directory, file_base);
-    report(whole_path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;
+  if (!plan.control_path_fits) {
+    // Too long a path is a control file that cannot be opened; the message names it whole.
+    report(plan.control_path, DIAG_NOT_FOUND);
+    return {OP_NOT_FOUND, OP_FILE_CONTROL};
   }
-  char target_name[kNameSize];
-  format_text(target_name, sizeof target_name, "%s.%3s", file_base, target_extension);
-  // The song's spelling: its base name, "." and the first three characters of its extension
-  // as it writes them (song.cm6 rather than song.CM6); MT32.CM6 for a song that names none.
-  // As a file name it is what the system calls it, as the base name is.
-  char spelled_bytes[kNameSize];
-  const char* dot = std::strchr(control_name, '.');
-  if (dot == nullptr) {
-    format_text(spelled_bytes, sizeof spelled_bytes, "%s.CM6", base_name);
-  } else {
-    format_text(spelled_bytes, sizeof spelled_bytes, "%s.%.3s", base_name, dot + 1);
-  }
-  char spelled[kNameSize];
-  host_name_from_song(spelled_bytes, spelled);
   const HostFileIdentity song_identity = host_stream_identity(song);
   HostFileIdentity opened;
-  const int result = convert_control_file_in(input_folder, spelled, source_path, target_name,
-                                             &song_identity, &opened);
-  if (result != DIAG_NOT_FOUND) {
+  const OpResult result =
+      convert_control_file_in(input_folder, plan.control_spelled, plan.control_path,
+                              plan.control_target, &song_identity, &opened);
+  if (result.what != OP_NOT_FOUND) {
     *source = opened;
     *source_known = true;
   }
+  if (result.file == OP_FILE_INPUT) return {result.what, OP_FILE_CONTROL};
+  if (result.file == OP_FILE_OUTPUT) return {result.what, OP_FILE_NEW_CONTROL};
   return result;
 }
 
 }  // namespace
 
-int convert_sequence(const char* output_name, const char* input_path) {
+SongPlan plan_song(const SequenceHeader& header, const char* input_path, const char* found_name) {
+  SongPlan plan = {};
+  header_control_file_name(header, plan.control_name);
+  const char* control_name = plan.control_name;
+  const char* dot = std::strchr(control_name, '.');
+  if (control_name[0] == '\0') {
+    copy_text(plan.base_name, sizeof plan.base_name, kDefaultBaseName);
+  } else if (!is_plain_file_name(control_name) || dot == nullptr) {
+    // A name that is no plain file name (a path, such as keep/MY.CM6 or \TMP\PV.CM6) names
+    // no control file beside the song, and nothing is read or made from it; nor is a name
+    // without an extension an MT-32 control file.
+    plan.song_case = SONG_NOT_MT32;
+    return plan;
+  } else if (extension_is(dot + 1, target_extension)) {
+    plan.song_case = SONG_ALREADY_D_SERIES;
+    return plan;
+  } else if (!extension_is(dot + 1, kMt32Extension)) {
+    plan.song_case = SONG_NOT_MT32;
+    return plan;
+  } else {
+    std::size_t base_length = static_cast<std::size_t>(dot - control_name);
+    std::memcpy(plan.base_name, control_name, base_length);
+    plan.base_name[base_length] = '\0';
+  }
+  // At most 8 + 1 + 3 characters: a CM6 extension leaves at most 8 for the base name.
+  format_text(plan.new_control_name, sizeof plan.new_control_name, "%s.%s", plan.base_name,
+              target_extension);
+
+  char marker[kNameSize];
+  format_text(marker, sizeof marker, "MT32.%3s", target_extension);
+  if (header_has_marker(header, marker)) {
+    plan.song_case = SONG_CONVERTED_BEFORE;
+    return plan;
+  }
+  plan.song_case = SONG_TO_CONVERT;
+
+  // The control file lies in the song's folder, which the found name is taken off whole: the
+  // name may hold a byte 0x5C that splits nothing.
+  char directory[kNameSize];
+  found_folder(input_path, found_name, directory);
+  // The base name is the song's text; as a file name it is what the system calls it.
+  char file_base[kNameSize];
+  host_name_from_song(plan.base_name, file_base);
+  // The base name and ".CM6" take fewer bytes than a control-file name text: the path is
+  // held whole, even where it is too long to be opened.
+  format_text(plan.control_path, sizeof plan.control_path, "%s%s.CM6", directory, file_base);
+  plan.control_path_fits = std::strlen(plan.control_path) < kNameSize;
+  format_text(plan.control_target, sizeof plan.control_target, "%s.%3s", file_base,
+              target_extension);
+  // The song's spelling: its base name, "." and the first three characters of its extension
+  // as it writes them (song.cm6 rather than song.CM6); MT32.CM6 for a song that names none.
+  // As a file name it is what the system calls it, as the base name is.
+  char spelled_bytes[kNameSize];
+  if (dot == nullptr) {
+    format_text(spelled_bytes, sizeof spelled_bytes, "%s.CM6", plan.base_name);
+  } else {
+    format_text(spelled_bytes, sizeof spelled_bytes, "%s.%.3s", plan.base_name, dot + 1);
+  }
+  host_name_from_song(spelled_bytes, plan.control_spelled);
+  return plan;
+}
+
+OpResult convert_sequence(const char* output_name, const char* input_path) {
   char folder[kNameSize];
   found_folder(input_path, output_name, folder);
   return convert_sequence_in(folder, output_name, input_path);
 }
 
-int convert_sequence_in(const char* input_folder, const char* found_name, const char* input_path) {
+OpResult convert_sequence_in(const char* input_folder, const char* found_name,
+                             const char* input_path) {
   const char* output_name = found_name;
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr input;
@@ -127,7 +159,7 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
     input = host_stream_open_in(input_folder, found_name, "rb");
   if (!input) {
     report(input_path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;  // the result is the code reported
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
 
   // What a short file does not supply reads as zeros.
@@ -140,55 +172,39 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   // given up, its diagnostic given.
   if (header_short && host_stream_failed(input.get())) {
     host_stream_close(input);
-    return DIAG_SHORT_FILE;
+    return {OP_SHORT_FILE, OP_FILE_INPUT};
   }
 
+  const SongPlan plan = plan_song(header, input_path, found_name);
   char title[kTitleTextSize];
-  char control_name[kControlNameTextSize];
   header_title(header, title);
-  header_control_file_name(header, control_name);
   char shown_control[kSongTextSize];
   char shown_title[kSongTextSize];
-  song_text(control_name, shown_control);
+  song_text(plan.control_name, shown_control);
   song_text(title, shown_title);
   host_console_printf(HOST_STDOUT, own_text(file_block_format), shown_name(input_path).c_str(),
                       shown_control, shown_title);
 
-  char base_name[kControlNameTextSize];
-  if (control_name[0] == '\0') {
-    copy_text(base_name, sizeof base_name, kDefaultBaseName);
-  } else {
-    // A name that is no plain file name (a path, such as keep/MY.CM6 or \TMP\PV.CM6) names
-    // no control file beside the song, and nothing is read or made from it.
-    if (!is_plain_file_name(control_name)) {
-      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
-    }
-    const char* dot = std::strchr(control_name, '.');
-    // A name without an extension is no MT-32 control file.
-    if (dot == nullptr) {
-      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
-    }
-    if (extension_is(dot + 1, target_extension)) {
-      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_ALREADY_D_SERIES);
-    }
-    if (!extension_is(dot + 1, kMt32Extension)) {
-      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE);
-    }
-    std::size_t base_length = static_cast<std::size_t>(dot - control_name);
-    std::memcpy(base_name, control_name, base_length);
-    base_name[base_length] = '\0';
+  switch (plan.song_case) {
+    case SONG_NOT_MT32:
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_NOT_MT32_SEQUENCE,
+                            OP_NOT_MT32_SEQUENCE);
+    case SONG_ALREADY_D_SERIES:
+      return copy_unchanged(input, input_folder, output_name, input_path, DIAG_ALREADY_D_SERIES,
+                            OP_ALREADY_D_SERIES);
+    case SONG_TO_CONVERT:
+    case SONG_CONVERTED_BEFORE:
+      break;
   }
-
-  // At most 8 + 1 + 3 characters: a CM6 extension leaves at most 8 for the base name.
-  char new_name[kControlNameTextSize];
-  format_text(new_name, sizeof new_name, "%s.%s", base_name, target_extension);
-  header_set_control_file_name(&header, new_name);
+  header_set_control_file_name(&header, plan.new_control_name);
 
   HostFileIdentity control_source;
   bool control_opened = false;
-  const int control =
-      convert_song_control_file(header, input.get(), input_folder, input_path, output_name,
-                                control_name, base_name, &control_source, &control_opened);
+  OpResult control = kOpDone;
+  if (plan.song_case == SONG_TO_CONVERT) {
+    control = convert_song_control_file(plan, input.get(), input_folder, &control_source,
+                                        &control_opened);
+  }
 
   // The open tells by the files' identities whether the output is the input (then rewritten
   // in place, "r+b") or another file (written beside it and put in its place whole). It
@@ -202,16 +218,17 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   if (!output) {
     report(output_name, DIAG_CANNOT_OPEN);
     host_stream_close(input);
-    return DIAG_CANNOT_OPEN;
+    return {OP_CANNOT_OPEN, OP_FILE_OUTPUT};
   }
   // In place, the song is rewritten only to name a control file that was made whole, and
   // only with a header that was read whole: otherwise it keeps every byte, so that a later
   // run converts it once its problem (reported above) is mended. The output, the input
   // itself, was only opened.
-  if (in_place && (control != 0 || header_short)) {
+  if (in_place && (control != kOpDone || header_short)) {
     host_stream_close(output);
     host_stream_close(input);
-    return control != 0 ? control : DIAG_SHORT_FILE;
+    if (control != kOpDone) return control;
+    return {OP_SHORT_FILE, OP_FILE_INPUT};
   }
   if (in_place) report(output_name, DIAG_OVERWRITE);
 
@@ -239,13 +256,13 @@ int convert_sequence_in(const char* input_folder, const char* found_name, const 
   if (read_failed) {
     output.reset();
     if (!header_short) report(input_path, DIAG_SHORT_FILE);
-    return DIAG_SHORT_FILE;
+    return {OP_SHORT_FILE, OP_FILE_INPUT};
   }
   bool written = !host_stream_failed(output.get());
   if (!host_stream_close(output)) written = false;
   if (!written) {
     report(output_name, DIAG_CANNOT_WRITE);
-    return DIAG_CANNOT_WRITE;
+    return {OP_CANNOT_WRITE, OP_FILE_OUTPUT};
   }
-  return 0;
+  return kOpDone;
 }

@@ -72,7 +72,7 @@ TEST_F(SequenceConversionTest, ConvertsASongFromAnotherFolderIntoTheCurrentOne) 
     // A file of the output's name here is replaced without a word.
     write_file("A.RCP", std::string("an older file"));
 
-    EXPECT_EQ(0, convert_sequence("A.RCP", "in/A.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("A.RCP", "in/A.RCP"));
 
     EXPECT_EQ(file_block("in/A.RCP", c.shown, kSongTitle) + control_line(c.base) + track_line(),
               out);
@@ -95,7 +95,7 @@ TEST_F(SequenceConversionTest, RewritesTheInputInPlaceWhateverItsPathLooksLike) 
     write_file("SONG.RCP", song);
     write_file("SONG.CM6", make_control_image(5));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", path.c_str()));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", path.c_str()));
 
     EXPECT_EQ(file_block(path, "SONG.CM6", kSongTitle) + control_line("SONG") +
                   message(DIAG_OVERWRITE, "SONG.RCP") + track_line(),
@@ -118,7 +118,7 @@ TEST_F(SequenceConversionTest, SongNamingNoControlFileUsesMt32) {
     write_file("in/SONG.RCP", song);
     if (control_file_present) write_file("in/MT32.CM6", make_control_image(7));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
     // Without a control file the sequence still names the new one.
     std::string missing = control_file_present ? "" : message(DIAG_NOT_FOUND, "in/MT32.CM6");
@@ -142,7 +142,7 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(9));
 
-    EXPECT_EQ(0, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + track_line(), out);
     EXPECT_EQ(0, error_count);
@@ -151,17 +151,104 @@ TEST_F(SequenceConversionTest, MarkerOfAConvertedSongLeavesTheControlFileAlone) 
   }
 }
 
+// A header that names stored (12 bytes at most, as the file holds them) and carries marker.
+SequenceHeader header_of(const std::string& stored, const std::string& marker = "") {
+  SequenceHeader header = {};
+  std::memcpy(header.bytes + kControlFileNameOffset, stored.data(), stored.size());
+  std::memcpy(header.bytes + kMarkerOffset, marker.data(), marker.size());
+  return header;
+}
+
+// What a song is and which files its conversion names follow from its header and its names
+// alone, without a file being looked at.
+TEST(SongPlanTest, CaseAndNamesComeFromTheHeaderAndTheSongsPath) {
+  struct Case {
+    const char* stored;
+    const char* marker;
+    const char* input_path;
+    const char* found_name;
+    SongCase song_case;
+    const char* control_name;
+    const char* base_name;  // the names after it only for a case that needs them
+    const char* new_control_name;
+    const char* control_path;
+    const char* control_spelled;
+    const char* control_target;
+  };
+  const Case cases[] = {
+      {"", "", "in/SONG.RCP", "SONG.RCP", SONG_TO_CONVERT, "", "MT32", "MT32.110", "in/MT32.CM6",
+       "MT32.CM6", "MT32.110"},
+      {"SONG.CM6", "", "SONG.RCP", "SONG.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "SONG.CM6", "SONG.CM6", "SONG.110"},
+      // The song's own spelling is tried first; the path and the target keep the program's.
+      {"song.cm6", "", "in/a.rcp", "a.rcp", SONG_TO_CONVERT, "song.cm6", "song", "song.110",
+       "in/song.CM6", "song.cm6", "song.110"},
+      {"SONG.CM6X", "", "in/A.RCP", "A.RCP", SONG_TO_CONVERT, "SONG.CM6X", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      {"SO NG .CM6", "", "in/A.RCP", "A.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      // The found name is taken off whole, a byte 0x5C in it splitting nothing.
+      {"SONG.CM6", "", "in/X\\Y.RCP", "X\\Y.RCP", SONG_TO_CONVERT, "SONG.CM6", "SONG", "SONG.110",
+       "in/SONG.CM6", "SONG.CM6", "SONG.110"},
+      // A song converted before names its new control file, and none is made.
+      {"SONG.CM6", "MT32.110", "in/A.RCP", "A.RCP", SONG_CONVERTED_BEFORE, "SONG.CM6", "SONG",
+       "SONG.110", "", "", ""},
+      {"SONG.CM6", "mt32.110", "in/A.RCP", "A.RCP", SONG_CONVERTED_BEFORE, "SONG.CM6", "SONG",
+       "SONG.110", "", "", ""},
+      // The name decides before the marker.
+      {"SONG.D20", "MT32.110", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.D20", "", "", "", "", ""},
+      {"SONG.110", "", "in/A.RCP", "A.RCP", SONG_ALREADY_D_SERIES, "SONG.110", "", "", "", "", ""},
+      {"song.110x", "", "in/A.RCP", "A.RCP", SONG_ALREADY_D_SERIES, "song.110x", "", "", "", "",
+       ""},
+      {"SONG", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG", "", "", "", "", ""},
+      {"SONG.", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.", "", "", "", "", ""},
+      {"SONG.CM", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "SONG.CM", "", "", "", "", ""},
+      {"A.B.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "A.B.CM6", "", "", "", "", ""},
+      // A path names no control file beside the song.
+      {"keep/MY.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "keep/MY.CM6", "", "", "", "", ""},
+      {"\\TMP\\PV.CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "\\TMP\\PV.CM6", "", "", "", "",
+       ""},
+      {"..CM6", "", "in/A.RCP", "A.RCP", SONG_NOT_MT32, "..CM6", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.marker + " / " + c.input_path);
+    const SongPlan plan = plan_song(header_of(c.stored, c.marker), c.input_path, c.found_name);
+    EXPECT_EQ(c.song_case, plan.song_case);
+    EXPECT_STREQ(c.control_name, plan.control_name);
+    if (c.song_case == SONG_NOT_MT32 || c.song_case == SONG_ALREADY_D_SERIES) continue;
+    EXPECT_STREQ(c.base_name, plan.base_name);
+    EXPECT_STREQ(c.new_control_name, plan.new_control_name);
+    if (c.song_case == SONG_CONVERTED_BEFORE) continue;
+    EXPECT_STREQ(c.control_path, plan.control_path);
+    EXPECT_TRUE(plan.control_path_fits);
+    EXPECT_STREQ(c.control_spelled, plan.control_spelled);
+    EXPECT_STREQ(c.control_target, plan.control_target);
+  }
+}
+
+// A control file whose path is longer than a path buffer cannot be opened; the plan holds it
+// whole, for the message that names it.
+TEST(SongPlanTest, OverlongControlPathIsHeldWhole) {
+  const std::string folder(kNameSize - 8, 'd');
+  const std::string input_path = folder + "/A.RCP";
+  const SongPlan plan = plan_song(header_of("LONGNAME.CM6"), input_path.c_str(), "A.RCP");
+  EXPECT_EQ(SONG_TO_CONVERT, plan.song_case);
+  EXPECT_FALSE(plan.control_path_fits);
+  EXPECT_EQ(folder + "/LONGNAME.CM6", plan.control_path);
+  EXPECT_STREQ("LONGNAME.110", plan.control_target);
+}
+
 TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
   struct Case {
     const char* stored;
-    int code;
+    OpOutcome what;
   };
   const Case cases[] = {
-      {"SONG.110", DIAG_ALREADY_D_SERIES},  {"SONG.110X", DIAG_ALREADY_D_SERIES},
-      {"song.110", DIAG_ALREADY_D_SERIES},  {"SONG.D20", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG.GSD", DIAG_NOT_MT32_SEQUENCE}, {"SONG.CM", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG.11", DIAG_NOT_MT32_SEQUENCE},  {"SONG.", DIAG_NOT_MT32_SEQUENCE},
-      {"SONG", DIAG_NOT_MT32_SEQUENCE},     {"A.B.CM6", DIAG_NOT_MT32_SEQUENCE},
+      {"SONG.110", OP_ALREADY_D_SERIES},  {"SONG.110X", OP_ALREADY_D_SERIES},
+      {"song.110", OP_ALREADY_D_SERIES},  {"SONG.D20", OP_NOT_MT32_SEQUENCE},
+      {"SONG.GSD", OP_NOT_MT32_SEQUENCE}, {"SONG.CM", OP_NOT_MT32_SEQUENCE},
+      {"SONG.11", OP_NOT_MT32_SEQUENCE},  {"SONG.", OP_NOT_MT32_SEQUENCE},
+      {"SONG", OP_NOT_MT32_SEQUENCE},     {"A.B.CM6", OP_NOT_MT32_SEQUENCE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -172,9 +259,9 @@ TEST_F(SequenceConversionTest, SongsOfOtherControlFilesAreCopiedUnchanged) {
     write_file("in/SONG.RCP", song);
     write_file("in/SONG.CM6", make_control_image(11));
 
-    EXPECT_EQ(c.code, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+    EXPECT_EQ((OpResult{c.what, OP_FILE_INPUT}), convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
-    std::string diagnostic = c.code == DIAG_ALREADY_D_SERIES
+    std::string diagnostic = c.what == OP_ALREADY_D_SERIES
                                  ? message(DIAG_ALREADY_D_SERIES, "in/SONG.RCP")
                                  : message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP");
     EXPECT_EQ(file_block("in/SONG.RCP", c.stored, kSongTitle) + diagnostic, out);
@@ -194,7 +281,8 @@ TEST_F(SequenceConversionTest, UnchangedCopyOntoItselfIsRefused) {
     write_file("SONG.RCP", song);
 
     bool already = std::string(stored) == "SONG.110";
-    EXPECT_EQ(already ? 6 : 4, convert_sequence("SONG.RCP", "SONG.RCP"));
+    EXPECT_EQ((OpResult{already ? OP_ALREADY_D_SERIES : OP_NOT_MT32_SEQUENCE, OP_FILE_INPUT}),
+              convert_sequence("SONG.RCP", "SONG.RCP"));
 
     EXPECT_EQ(file_block("SONG.RCP", stored, kSongTitle) +
                   (already ? message(DIAG_ALREADY_D_SERIES, "SONG.RCP")
@@ -213,7 +301,8 @@ TEST_F(SequenceConversionTest, FailedUnchangedCopyIsReportedWithTheOutputName) {
   add_folder("SONG.RCP");  // the copy cannot replace a folder
   write_file("in/SONG.RCP", song_naming("SONG.D20"));
 
-  EXPECT_EQ(4, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+  EXPECT_EQ((OpResult{OP_NOT_MT32_SEQUENCE, OP_FILE_INPUT}),
+            convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.D20", kSongTitle) +
                 message(DIAG_NOT_MT32_SEQUENCE, "in/SONG.RCP") +
@@ -238,7 +327,8 @@ TEST_F(SequenceConversionTest, ShortSequenceGoesOnWithZerosElsewhereAndStaysInPl
       write_file(input, song);
       write_file(in_place ? "MT32.CM6" : "in/MT32.CM6", make_control_image(13));
 
-      EXPECT_EQ(in_place ? DIAG_SHORT_FILE : 0, convert_sequence("SONG.RCP", input.c_str()));
+      EXPECT_EQ((in_place ? OpResult{OP_SHORT_FILE, OP_FILE_INPUT} : kOpDone),
+                convert_sequence("SONG.RCP", input.c_str()));
 
       Bytes padded = renamed(song, "MT32.110");
       std::string title(reinterpret_cast<const char*>(padded.data()) + kTitleOffset);
@@ -290,7 +380,7 @@ TEST_F(SequenceConversionTest, TracksPassThroughByteForByte) {
       write_file(input, song);
       write_file(in_place ? "SONG.CM6" : "in/SONG.CM6", make_control_image(1));
 
-      EXPECT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+      EXPECT_EQ(kOpDone, convert_sequence("SONG.RCP", input.c_str()));
 
       EXPECT_EQ(renamed(song, "SONG.110"), read_file("SONG.RCP"));
       EXPECT_EQ(file_block(input, "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -317,7 +407,8 @@ TEST_F(SequenceConversionTest, FailingOutputWriteIsReportedOnceAfterTheProgressL
     write_file("in/SONG.CM6", make_control_image(2));
     {
       ScopedFileSizeLimit no_room(0);
-      EXPECT_EQ(DIAG_CANNOT_WRITE, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+      EXPECT_EQ((OpResult{OP_CANNOT_WRITE, OP_FILE_OUTPUT}),
+                convert_sequence("SONG.RCP", "in/SONG.RCP"));
     }
 
     EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -348,7 +439,7 @@ TEST_F(SequenceConversionTest, NoFailingSystemCallDamagesASongUnseen) {
     set_up();
     start_over();
     host_inject_fault(0, 0, false);
-    ASSERT_EQ(0, convert_sequence("SONG.RCP", input.c_str()));
+    ASSERT_EQ(kOpDone, convert_sequence("SONG.RCP", input.c_str()));
     const long calls = host_fault_calls();
     ASSERT_EQ(0, error_count);
     const Bytes clean_sequence = read_file("SONG.RCP");
@@ -396,7 +487,8 @@ TEST_F(SequenceConversionTest, OutputThatCannotBeOpened) {
   write_file("in/SONG.RCP", song_naming("SONG.CM6"));
   write_file("in/SONG.CM6", make_control_image(4));
 
-  EXPECT_EQ(3, convert_sequence("SONG.RCP", "in/SONG.RCP"));
+  EXPECT_EQ((OpResult{OP_CANNOT_OPEN, OP_FILE_OUTPUT}),
+            convert_sequence("SONG.RCP", "in/SONG.RCP"));
 
   // The control file was made before the output failed.
   EXPECT_EQ(file_block("in/SONG.RCP", "SONG.CM6", kSongTitle) + control_line("SONG") +
@@ -417,7 +509,7 @@ TEST_F(SequenceConversionTest, InputThatCannotBeOpened) {
   for (const std::string& path : {std::string("in/NONE.RCP"), overlong}) {
     SCOPED_TRACE(path);
     start_over();
-    EXPECT_EQ(1, convert_sequence("SONG.RCP", path.c_str()));
+    EXPECT_EQ((OpResult{OP_NOT_FOUND, OP_FILE_INPUT}), convert_sequence("SONG.RCP", path.c_str()));
     EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(std::string(kRed) + kNormal, err);
     EXPECT_EQ(1, error_count);
@@ -435,7 +527,7 @@ TEST_F(SequenceConversionTest, ControlFilePathTooLongForItsBufferCannotBeOpened)
   Bytes song = song_naming("ABCDEFGH.CM6");
   write_file(input, song);
 
-  EXPECT_EQ(0, convert_sequence("A.RCP", input.c_str()));
+  EXPECT_EQ(kOpDone, convert_sequence("A.RCP", input.c_str()));
 
   EXPECT_EQ(file_block(input, "ABCDEFGH.CM6", kSongTitle) + control_line("ABCDEFGH") +
                 message(DIAG_NOT_FOUND, folder + "/ABCDEFGH.CM6") + track_line(),

@@ -11,24 +11,25 @@
 #include "sequence/sequence_header.h"
 #include "util/path.h"
 
-int list_sequence(const char* path, std::int32_t size) {
+OpResult list_sequence(const char* path, std::int32_t size) {
   char folder[kNameSize];
   char name[kNameSize];
   if (std::strlen(path) >= kNameSize) {
     report(path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
   split_path(path, folder, name);
   return list_sequence_in(folder, name, path, size);
 }
 
-int list_sequence_in(const char* folder, const char* name, const char* path, std::int32_t size) {
+OpResult list_sequence_in(const char* folder, const char* name, const char* path,
+                          std::int32_t size) {
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr file;
   if (std::strlen(path) < kNameSize) file = host_stream_open_in(folder, name, "rb");
   if (!file) {
     report(path, DIAG_NOT_FOUND);
-    return DIAG_NOT_FOUND;  // the result is the code reported
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
 
   // Unlike the conversion, the listing shows nothing of a partial header.
@@ -36,7 +37,7 @@ int list_sequence_in(const char* folder, const char* name, const char* path, std
   if (host_stream_read(file.get(), header.bytes, kSequenceHeaderSize) < kSequenceHeaderSize) {
     report(path, DIAG_SHORT_FILE);
     host_stream_close(file);
-    return DIAG_SHORT_FILE;
+    return {OP_SHORT_FILE, OP_FILE_INPUT};
   }
   host_stream_close(file);
 
@@ -55,5 +56,5 @@ int list_sequence_in(const char* folder, const char* name, const char* path, std
                       kListingPathWidth + extra_bytes(shown_path.c_str()), shown_path.c_str(),
                       kListingTitleWidth + extra_bytes(title), title, static_cast<long>(size),
                       control_name);
-  return 0;
+  return kOpDone;
 }

@@ -74,7 +74,7 @@ TEST_F(SequenceListingTest, PrintsOneLineOfFixedWidths) {
     SCOPED_TRACE(c.label);
     out.clear();
     write_file(c.path, c.file);
-    EXPECT_EQ(0, list_sequence(c.path.c_str(), c.size));
+    EXPECT_EQ(kOpDone, list_sequence(c.path.c_str(), c.size));
     EXPECT_EQ(c.line, out);
     EXPECT_EQ("", err);
   }
@@ -85,7 +85,7 @@ TEST_F(SequenceListingTest, FileShorterThanAHeaderIsReportedAndNotListed) {
   Bytes file = header_of("SHORT", "SHORT.CM6");
   file.pop_back();
   write_file("SHORT.RCP", file);
-  EXPECT_EQ(2, list_sequence("SHORT.RCP", 1413));
+  EXPECT_EQ((OpResult{OP_SHORT_FILE, OP_FILE_INPUT}), list_sequence("SHORT.RCP", 1413));
   EXPECT_EQ(message(DIAG_SHORT_FILE, "SHORT.RCP"), out);
   EXPECT_EQ(std::string(kRed) + kNormal, err);
   EXPECT_EQ(1, error_count);
@@ -102,7 +102,7 @@ TEST_F(SequenceListingTest, FileThatCannotBeOpenedIsReported) {
     SCOPED_TRACE(path);
     out.clear();
     error_count = 0;
-    EXPECT_EQ(1, list_sequence(path.c_str(), 100));
+    EXPECT_EQ((OpResult{OP_NOT_FOUND, OP_FILE_INPUT}), list_sequence(path.c_str(), 100));
     EXPECT_EQ(message(DIAG_NOT_FOUND, path), out);
     EXPECT_EQ(1, error_count);
   }

@@ -221,7 +221,7 @@ bool load_entry(TableInput* input, int lowest, int highest, std::uint8_t* entry)
 
 }  // namespace
 
-int print_tables() {
+void print_tables() {
   const ConversionTables& tables = conversion_tables;
   for (std::size_t index = 0; index < kReverbMapSize; ++index) {
     host_console_printf(HOST_STDOUT, own_text(reverb_format), static_cast<int>(index),
@@ -243,22 +243,20 @@ int print_tables() {
     host_console_printf(HOST_STDOUT, own_text(pcm_format), static_cast<int>(index),
                         tables.pcm_map[index]);
   }
-  return 0;
 }
 
-int load_tables(const char* file_name) {
+OpResult load_tables(const char* file_name) {
   ConversionTables loaded = conversion_tables;
-  // A table that did not load as written would make every song of the run wrong.
-  if (!read_tables(file_name, &loaded)) host_exit(exit_status());
-  conversion_tables = loaded;
-  return 0;
+  const OpResult result = read_tables(file_name, &loaded);
+  if (result == kOpDone) conversion_tables = loaded;
+  return result;
 }
 
-bool read_tables(const char* file_name, ConversionTables* tables) {
+OpResult read_tables(const char* file_name, ConversionTables* tables) {
   HostStreamPtr file = host_stream_open(file_name, kTableOpenMode);
   if (!file) {
     report(file_name, DIAG_NOT_FOUND);
-    return false;
+    return {OP_NOT_FOUND, OP_FILE_INPUT};
   }
   TableInput input = {file_name, file.get(), {}, 0, 0, true, false, 0, false};
   // The entries in the order of their lines; from the first one without a line on, the rest
@@ -279,11 +277,11 @@ bool read_tables(const char* file_name, ConversionTables* tables) {
   for (std::size_t index = 0; index < kPcmMapLoaded; ++index) {
     take(kByteLowest, &tables->pcm_map[index]);
   }
-  if (!complete) {
-    report(file_name, DIAG_SHORT_FILE);
-    input.reported = true;
-  }
+  const bool bad_value = input.reported;
+  if (!complete) report(file_name, DIAG_SHORT_FILE);
   // Only read from: a failing close loses nothing.
   host_stream_close(file);
-  return !input.reported;
+  if (bad_value) return {OP_BAD_TABLE_VALUE, OP_FILE_INPUT};
+  if (!complete) return {OP_SHORT_FILE, OP_FILE_INPUT};
+  return kOpDone;
 }

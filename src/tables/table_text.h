@@ -5,22 +5,26 @@
 
 #include <cstddef>
 
+#include "base/op_result.h"
 #include "tables/conversion_tables.h"
 
 // Number of value lines that a load reads.
 constexpr int kTableValueLines = 516;
 
 // Prints the tables as table text on standard output, a value line for each entry of every
-// map (the upper half of the PCM map among them, which a load passes over); returns 0.
-int print_tables();
-// Loads the tables from the table text file_name; returns 0. When the file cannot be opened,
-// or its load reported anything, the program ends with error_count as its status, the tables
-// as they were.
-int load_tables(const char* file_name);
+// map (the upper half of the PCM map among them, which a load passes over).
+void print_tables();
+// Loads the tables from the table text file_name, as read_tables reads it; done with the
+// tables loaded. Otherwise what read_tables tells, with the tables as they were:
+// a table that did not load as written would make every song of the run wrong, and its
+// caller ends the run.
+OpResult load_tables(const char* file_name);
 // Reads the table text file_name over *tables, reporting every problem: a file that cannot
 // be opened, a value line that holds no number of its entry's range (with its line number),
-// a file that ends before its last value line (once). True when nothing was reported.
-bool read_tables(const char* file_name, ConversionTables* tables);
+// a file that ends before its last value line (once). Done when nothing was reported;
+// otherwise the file not found, a bad value line, or (when every value line held its value)
+// a file that ended early.
+OpResult read_tables(const char* file_name, ConversionTables* tables);
 
 // What a line of a table text holds once its comments and everything from a CR on are gone.
 enum TableLineKind {

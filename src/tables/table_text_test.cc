@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,14 +66,14 @@ class TableTextTest : public ConsoleTest {
  protected:
   std::string printed() {
     out.clear();
-    EXPECT_EQ(print_tables(), 0);
+    print_tables();
     std::string text = out;
     out.clear();
     return text;
   }
   void load(const std::string& text) {
     write_file(kTableFile, text);
-    EXPECT_EQ(load_tables(kTableFile), 0);
+    EXPECT_EQ(load_tables(kTableFile), kOpDone);
   }
   ScopedTempDir temp;
 };
@@ -211,14 +209,14 @@ TEST_F(TableTextTest, EachEntryTakesTheNumbersOfItsRangeOnly) {
                        value_lines(kTableValueLines - c.entry - 1, "9");
     write_file(kTableFile, text);
     ConversionTables loaded = builtin_conversion_tables;
-    const bool complete = read_tables(kTableFile, &loaded);
+    const OpResult read = read_tables(kTableFile, &loaded);
     std::vector<std::uint8_t> entries = loadable_entries(loaded);
     if (c.stored >= 0) {
-      EXPECT_TRUE(complete);
+      EXPECT_EQ(read, kOpDone);
       EXPECT_EQ(entries[c.entry], c.stored);
       EXPECT_EQ(out, "");
     } else {
-      EXPECT_FALSE(complete);
+      EXPECT_EQ(read, (OpResult{OP_BAD_TABLE_VALUE, OP_FILE_INPUT}));
       EXPECT_EQ(entries[c.entry], loadable_entries(builtin_conversion_tables)[c.entry]);
       // The two lines before the values count.
       EXPECT_EQ(out, message(DIAG_BAD_TABLE_VALUE,
@@ -238,7 +236,7 @@ TEST_F(TableTextTest, LongLinesAndNulBytesKeepEveryValueInItsPlace) {
   write_file(kTableFile,
              long_value + "\n" + long_comment + "\n" + value_lines(kTableValueLines - 2, "9"));
   ConversionTables loaded = builtin_conversion_tables;
-  EXPECT_TRUE(read_tables(kTableFile, &loaded));
+  EXPECT_EQ(read_tables(kTableFile, &loaded), kOpDone);
   EXPECT_EQ(loaded.reverb_map[0], 123);
   EXPECT_EQ(loaded.reverb_map[1], 45);
   EXPECT_EQ(loaded.reverb_map[2], 9);
@@ -249,7 +247,7 @@ TEST_F(TableTextTest, LongLinesAndNulBytesKeepEveryValueInItsPlace) {
                                          "2\n",
                                          3) +
                              value_lines(kTableValueLines - 2, "3"));
-  EXPECT_FALSE(read_tables(kTableFile, &loaded));
+  EXPECT_EQ(read_tables(kTableFile, &loaded), (OpResult{OP_BAD_TABLE_VALUE, OP_FILE_INPUT}));
   EXPECT_EQ(out, message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":2"));
   EXPECT_EQ(loaded.pcm_map[kPcmMapLoaded - 1], 3);
   EXPECT_EQ(error_count, 1);
@@ -264,7 +262,7 @@ TEST_F(TableTextTest, ReportsNameEveryBadLineByItsNumber) {
       value_lines(kTableValueLines - 3, "2") + "1 2 7\r\n" + "junk\n";
   write_file(kTableFile, text);
   ConversionTables loaded = builtin_conversion_tables;
-  EXPECT_FALSE(read_tables(kTableFile, &loaded));
+  EXPECT_EQ(read_tables(kTableFile, &loaded), (OpResult{OP_BAD_TABLE_VALUE, OP_FILE_INPUT}));
   const int last = 4 + kTableValueLines - 3 + 1;
   EXPECT_EQ(
       out, message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":4") +
@@ -401,7 +399,8 @@ TEST_F(TableTextTest, ShortFileIsReportedOnce) {
     error_count = 0;
     out.clear();
     write_file(kTableFile, c.text);
-    EXPECT_FALSE(read_tables(kTableFile, &conversion_tables));
+    EXPECT_EQ(read_tables(kTableFile, &conversion_tables),
+              (OpResult{OP_SHORT_FILE, OP_FILE_INPUT}));
     EXPECT_EQ(error_count, 1);
     EXPECT_EQ(out, message(DIAG_SHORT_FILE, kTableFile));
     // Entry k of the load order holds 7 when the file had a line for it, else 0xee.
@@ -417,44 +416,27 @@ TEST_F(TableTextTest, ShortFileIsReportedOnce) {
   }
 }
 
-using TableTextDeathTest = TableTextTest;
-
-// The message goes to standard output; the child sends it to standard error, where the
-// death test can see it, after the red colour escape.
-TEST_F(TableTextDeathTest, MissingFileIsReportedAndEndsTheRunWithTheErrorCount) {
-  // The message as a regular expression: its special characters taken literally.
-  std::string pattern;
-  for (char c : message(DIAG_NOT_FOUND, "NOSUCH.CNF")) {
-    if (c == '\n') continue;
-    if (std::strchr("[].\\()*+?{}|^$", c) != nullptr) pattern += '\\';
-    pattern += c;
-  }
-  EXPECT_EXIT(
-      {
-        host_console_capture(nullptr, nullptr);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        error_count = 2;
-        load_tables("NOSUCH.CNF");
-        host_console_printf(HOST_STDOUT, "returned\n");
-      },
-      ::testing::ExitedWithCode(3), pattern);
+// A file that cannot be opened is reported, and the load says so: the tables keep their
+// values, and the error counts beside those of the run before it.
+TEST_F(TableTextTest, MissingFileIsReportedAndLeavesTheTables) {
+  error_count = 2;
+  EXPECT_EQ(load_tables("NOSUCH.CNF"), (OpResult{OP_NOT_FOUND, OP_FILE_INPUT}));
+  EXPECT_EQ(out, message(DIAG_NOT_FOUND, "NOSUCH.CNF"));
+  EXPECT_EQ(error_count, 3);
+  EXPECT_EQ(loadable_entries(conversion_tables), loadable_entries(builtin_conversion_tables));
 }
 
-// A load that reported anything ends the run after the whole file has been read, with the
-// error count as status; a load without a report returns with the tables loaded.
-TEST_F(TableTextDeathTest, LoadThatReportedEndsTheRunWithTheErrorCount) {
+// A load that reported anything has read the whole file first, every problem reported, and
+// leaves the tables as they were; a load without a report leaves the tables loaded.
+TEST_F(TableTextTest, LoadThatReportedLeavesTheTables) {
   write_file(kTableFile, "1\n-1\n" + value_lines(kTableValueLines - 3, "2"));
-  // The bad line's report; the status counts the short file's too.
-  const std::string pattern = "\\[TABLE\\.CNF:2\\]";
-  EXPECT_EXIT(
-      {
-        host_console_capture(nullptr, nullptr);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        error_count = 1;
-        load_tables(kTableFile);
-        host_console_printf(HOST_STDOUT, "returned\n");
-      },
-      ::testing::ExitedWithCode(3), pattern);
+  error_count = 1;
+  EXPECT_EQ(load_tables(kTableFile), (OpResult{OP_BAD_TABLE_VALUE, OP_FILE_INPUT}));
+  EXPECT_EQ(out, message(DIAG_BAD_TABLE_VALUE, std::string(kTableFile) + ":2") +
+                     message(DIAG_SHORT_FILE, kTableFile));
+  // The bad line's report and the short file's.
+  EXPECT_EQ(error_count, 3);
+  EXPECT_EQ(loadable_entries(conversion_tables), loadable_entries(builtin_conversion_tables));
 }
 
 }  // namespace
