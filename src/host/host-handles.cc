@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/host_system.h"
+#include "util/path.h"
 
 struct HostHandle {
   HostSystemFile file = kHostNoFile;
@@ -53,7 +54,7 @@ HostHandlePtr wrap_handle(HostSystemFile file, const HostFileIdentity& identity 
 bool host_split_path(const char* path, std::string* folder, std::string* name) {
   try {
     const char* last = path + std::strlen(path);
-    while (last > path && last[-1] != '\\' && last[-1] != '/') --last;
+    while (last > path && !is_folder_separator(last[-1])) --last;
     folder->assign(path, last);
     name->assign(last);
     return true;

@@ -15,6 +15,7 @@
 #include "host/host_system.h"
 #include "host/host_testing.h"
 #include "host/host_windows.h"
+#include "util/path.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ void close_keeping_errno(HANDLE handle) {
 // The path of name in folder, both in DOS terms; false (errno ENOENT) when name is more than
 // one component, which no file name on Windows can be.
 bool join(const char* folder, const char* name, std::string* path) {
-  if (std::strpbrk(name, "\\/:") != nullptr || *name == '\0') {
+  const char* const end = name + std::strlen(name);
+  if (name == end || std::find_if(name, end, is_path_separator) != end) {
     errno = ENOENT;
     return false;
   }
   *path = folder;
-  if (!path->empty() && std::strchr("\\/:", path->back()) == nullptr) path->push_back('\\');
+  if (!path->empty() && !is_path_separator(path->back())) path->push_back('\\');
   *path += name;
   return true;
 }

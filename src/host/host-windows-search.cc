@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "host/host_system.h"
 #include "host/host_windows.h"
+#include "util/path.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ struct Match {
   std::string name;
   std::int64_t size;
 };
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
 
 // The match that an entry of a listing makes, when it is a file that can be found.
 bool take_entry(const WIN32_FIND_DATAW& entry, Match* match) {
@@ -109,7 +106,7 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   data->state.reset();
   data->folder_missing = false;
   std::size_t split = std::strlen(pattern);
-  while (split > 0 && !is_separator(pattern[split - 1])) --split;
+  while (split > 0 && !is_path_separator(pattern[split - 1])) --split;
   const std::string folder(pattern, split);
   const std::string last(pattern + split);
   data->state.reset(new (std::nothrow) HostSearch);

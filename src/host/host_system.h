@@ -127,8 +127,9 @@ int host_system_close(HostSystemFile file);
 // fault seam and without a report.
 void host_system_discard(HostSystemFile file);
 
-// Splits a path in DOS terms at its last "\\" or "/": the folder, with that separator, and the
-// name after it. False (errno ENOMEM) when there is no memory for them.
+// Splits a path at its last folder separator ("\\" or "/", not ":", a byte of a name on POSIX
+// systems): the folder, with that separator, and the name after it. False (errno ENOMEM) when there
+// is no memory for them.
 bool host_split_path(const char* path, std::string* folder, std::string* name);
 
 // ---- Outputs of the run ----
