@@ -89,11 +89,7 @@ HostHandlePtr host_handle_create(const char* path, HostCreate how) {
 
 HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
                                       HostOutputUse use, bool* is_input) {
-  HostOutputRules rules;
-  rules.input = &input->identity;
-  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
-  rules.once = use != HOST_OUTPUT_CONTROL;
-  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  const HostOutputRules rules = host_output_rules(use, input->identity);
   HostStagedPtr staged;
   const HostSystemFile file = host_system_create(folder, name, HOST_ACCESS_WRITE,
                                                  HOST_CREATE_TRUNCATE, rules, is_input, &staged);

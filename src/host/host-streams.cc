@@ -297,12 +297,7 @@ HostStreamPtr host_stream_open_in(const char* folder, const char* name, HostOpen
 
 HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
                                       bool* is_input, const HostFileIdentity* other_input) {
-  HostOutputRules rules;
-  rules.other_input = other_input;
-  rules.input = &input->identity;
-  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
-  rules.once = use != HOST_OUTPUT_CONTROL;
-  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  const HostOutputRules rules = host_output_rules(use, input->identity, other_input);
   // A sequence is read and written (as HOST_OPEN_WRITE_READ or, in place, HOST_OPEN_REWRITE); a
   // control file written.
   const bool sequence = use != HOST_OUTPUT_CONTROL;

@@ -359,13 +359,12 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     Examined examined;
     int failure = 0;
     bool input = false;
-    const bool once_rule = rules.once && rules.input != nullptr;
+    bool through_link = false;
+    const bool once_rule = host_output_recorded_by(rules);
     if (!existing) {
       // Nothing stands at the name: the new file is all there is to check.
     } else if (!examine(handle, &examined)) {
       failure = errno;
-    } else if (examined.type != FILE_TYPE_DISK) {
-      failure = kHostNotRegular;
     } else if ((examined.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       // Followed only to the input itself, where that is allowed.
       failure = ELOOP;
@@ -376,34 +375,26 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
           errno = ELOOP;
           return kHostNoFile;
         }
-        if (!examine(handle, &examined)) {
-          failure = errno;
-        } else if (examined.type == FILE_TYPE_DISK && examined.identity == *rules.input) {
-          failure = 0;
-        }
+        through_link = true;
+        failure = examine(handle, &examined) ? 0 : errno;
       }
     }
     if (existing && failure == 0) {
-      const HostFileIdentity& found = examined.identity;
-      input = rules.input != nullptr && found == *rules.input;
-      // An input left as it is is not written, and so no output of the run.
-      const bool once = once_rule && (!input || rules.input_written);
-      if (input && !rules.input_allowed) {
-        failure = kHostIsInput;
-      } else if (rules.other_input != nullptr && found == *rules.other_input) {
-        failure = kHostIsInput;
-      } else if (!input && examined.links > 1) {
-        // Emptied, the file would lose the content of its other name, perhaps a song of the
-        // batch that is still to be read.
-        failure = kHostOtherLinks;
-      } else if (once && host_output_recorded(found, *rules.input)) {
-        failure = kHostWrittenBefore;
-      } else if (staged != nullptr && !input) {
-        // Checked: the file stays as it is until the new one replaces it.
-      } else if (!input && how == HOST_CREATE_TRUNCATE && existed && examined.length > 0 &&
-                 !empty_file(handle)) {
+      HostFoundOutput found;
+      found.regular = examined.type == FILE_TYPE_DISK;
+      if (found.regular) found.identity = examined.identity;
+      found.through_link = through_link;
+      found.names = examined.links;
+      found.length = examined.length;
+      const HostOutputVerdict verdict = host_judge_output(found, rules, how, staged != nullptr);
+      input = verdict.input;
+      if (verdict.refusal != 0) {
+        failure = verdict.refusal;
+      } else if (verdict.replaced) {
+        // The file stays as it is until the new one replaces it.
+      } else if (verdict.empty && !empty_file(handle)) {
         failure = errno;
-      } else if (once && !host_record_output(found, *rules.input)) {
+      } else if (verdict.record && !host_record_output(found.identity, *rules.input)) {
         failure = errno;
       }
     }

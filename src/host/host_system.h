@@ -132,6 +132,36 @@ void host_system_discard(HostSystemFile file);
 // is no memory for them.
 bool host_split_path(const char* path, std::string* folder, std::string* name);
 
+// ---- The rules of outputs, the same on every platform ----
+
+// The rules of an output made from input for use, never other_input when given.
+HostOutputRules host_output_rules(HostOutputUse use, const HostFileIdentity& input,
+                                  const HostFileIdentity* other_input = nullptr);
+// Whether an output opened under rules, other than its input, falls under the run's record.
+bool host_output_recorded_by(const HostOutputRules& rules);
+
+// What an open for writing found standing at an output's name, as the platform tells it.
+struct HostFoundOutput {
+  HostFileIdentity identity;  // none for a file that is not a regular one
+  bool regular = false;       // a regular file (on Windows a disk file)
+  bool through_link = false;  // opened through a symbolic link (a reparse point on Windows)
+  unsigned long names = 1;    // its names (hard links)
+  long long length = 0;       // in bytes
+};
+
+// What the rules decide about a file found at an output's name.
+struct HostOutputVerdict {
+  int refusal = 0;        // 0, or the error that refuses the file
+  bool input = false;     // it is the input, which is opened as it stands
+  bool replaced = false;  // it is only examined: a new file is staged to replace it
+  bool empty = false;     // to be emptied before it is written
+  bool record = false;    // to be recorded as an output of the run once it is open
+};
+
+// Judges found under rules, for an open as how says, staged or not.
+HostOutputVerdict host_judge_output(const HostFoundOutput& found, const HostOutputRules& rules,
+                                    HostCreate how, bool staged);
+
 // ---- Outputs of the run ----
 
 // Whether the file output has been recorded as an output of the run for another input than
