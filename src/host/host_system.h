@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -169,6 +170,26 @@ HostOutputVerdict host_judge_output(const HostFoundOutput& found, const HostOutp
 bool host_output_recorded(const HostFileIdentity& output, const HostFileIdentity& input);
 // Records output as made for input; false (errno ENOMEM) when there is no memory for it.
 bool host_record_output(const HostFileIdentity& output, const HostFileIdentity& input);
+
+// ---- Directory search ----
+
+// A file that a search found: its name as it stands on disk and its size, where the listing
+// told it.
+struct HostMatch {
+  std::string name;
+  std::int64_t size = 0;
+};
+
+// The state of a search between its calls, the same on every platform.
+struct HostSearch {
+  std::string folder;              // the pattern's folder, as the platform reaches it
+  std::vector<HostMatch> matches;  // in byte order of their names
+  std::size_t next = 0;            // the next match to look at
+};
+
+// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
+// False, which the search then gives.
+bool host_end_search(HostFindData* data, int error);
 
 // ---- Console ----
 
