@@ -1,5 +1,6 @@
 // Low-level (unbuffered) file handles, the same on every platform: each call is one call of
 // the system.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -108,8 +109,30 @@ long long host_handle_length(HostHandle* handle) {
   return host_system_length(handle->file);
 }
 
+long long host_system_copy_run(HostSystemFile from, HostSystemFile to, long long length,
+                               bool* at_end) {
+  long long moved = 0;
+  bool ended = false;
+  while (!ended) {
+    long long wanted = kHostLargestCopy;
+    if (length != kHostToTheEnd) {
+      wanted = std::min(wanted, length - moved);
+      if (wanted <= 0) {
+        ended = true;
+        break;
+      }
+    }
+    const long long count = host_system_copy(from, to, wanted);
+    if (count < 0) break;
+    ended = count == 0;
+    moved += count;
+  }
+  if (at_end != nullptr) *at_end = ended;
+  return moved;
+}
+
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length) {
-  return host_system_copy(source->file, target->file, length);
+  return host_system_copy_run(source->file, target->file, length);
 }
 
 int host_handle_close(HostHandlePtr& handle) {

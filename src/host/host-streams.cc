@@ -22,8 +22,6 @@ constexpr std::size_t kFirstReadUnit = 4096;
 // out, control file in and out).
 constexpr std::size_t kKeptStreams = 4;
 constexpr long long kUnknownLength = -1;
-// The most that one copy inside the system is asked to move: within what one call can do.
-constexpr long long kLargestTransfer = 1LL << 30;
 // The bytes of one read and one write where the system does not copy itself.
 constexpr std::size_t kTransferRunSize = 4096;
 constexpr unsigned char kCarriageReturn = '\r';
@@ -397,20 +395,16 @@ bool host_stream_transfer(HostStream* input, HostStream* output) {
     input->begin = input->end = 0;
   }
   if (output->pending > 0 && !write_out(output)) return false;
-  bool by_system = !input->text && input->begin == input->end;
-  while (by_system) {
-    long long wanted = kLargestTransfer;
-    if (input->length != kUnknownLength) {
-      wanted = std::min(wanted, input->length - input->file_offset);
-      if (wanted <= 0) return true;
-    }
-    const long long count = host_system_copy(input->file, output->file, wanted);
-    if (count == 0) return true;
+  if (!input->text && input->begin == input->end) {
+    const long long left =
+        input->length == kUnknownLength ? kHostToTheEnd : input->length - input->file_offset;
+    bool at_end = false;
+    const long long moved = host_system_copy_run(input->file, output->file, left, &at_end);
+    input->file_offset += moved;
+    output->file_offset += moved;
     // A copy that the system refused, or that failed, is taken over by read and write: they
     // tell whether the input or the output failed, and a failure that lasts fails them too.
-    if (count < 0) break;
-    input->file_offset += count;
-    output->file_offset += count;
+    if (at_end) return true;
   }
   unsigned char run[kTransferRunSize];
   std::size_t got;

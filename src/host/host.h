@@ -178,8 +178,8 @@ long host_handle_write(HostHandle* handle, const void* buffer, std::size_t lengt
 // Length of the file in bytes; -1 on failure with errno set.
 long long host_handle_length(HostHandle* handle);
 // Copies up to length bytes from the source's position to the target's inside the system,
-// both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
-// they were) when the system does not or cannot, and read and write are to take over.
+// as far as it goes, both moved on: the count. Less than length when the source ended, or
+// when the system does not or cannot copy on and read and write are to take over.
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
 // Closes the handle; 0, or the errno of the failing close (or of putting an output in place).
 // The pointer is released.

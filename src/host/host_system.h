@@ -121,6 +121,16 @@ long long host_system_length(HostSystemFile file);
 // where the system cannot copy at all (no such call, other file systems), it says so once
 // and later calls fail at once, without a call of the system.
 long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length);
+// Copies by host_system_copy from the position of from to that of to, call after call, up to
+// length bytes (kHostToTheEnd: to the end of from), at most kHostLargestCopy a call: the
+// count moved, both positions moved on. *at_end, when given, tells whether it stopped at the
+// end of from or of length; otherwise the system refused or failed, and read and write are to
+// take over from there.
+constexpr long long kHostToTheEnd = -1;
+// The most that one copy inside the system is asked to move: within what one call can do.
+constexpr long long kHostLargestCopy = 1LL << 30;
+long long host_system_copy_run(HostSystemFile from, HostSystemFile to, long long length,
+                               bool* at_end = nullptr);
 // Closes the file: 0 or the errno of the failing close. The file is released in every case,
 // an injected failure included.
 int host_system_close(HostSystemFile file);
