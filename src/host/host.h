@@ -1,9 +1,9 @@
 // Everything that touches the operating system: console, files, directory search, paths,
 // heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
 // case); this layer maps them onto the system it runs on. The streams, handles, console,
-// heap and wildcards are written once (host-*.cc) over a few system primitives
-// (host_system.h); the primitives, paths, search, start and text are each platform's own
-// (host-posix-*.cc and text-posix.cc, host-windows-*.cc and text-windows.cc).
+// heap, wildcards, the rules of outputs and the state of a search are written once
+// (host-*.cc) over a few system primitives (host_system.h); the primitives, paths, search,
+// start and text are each platform's own (host-posix-*.cc, host-windows-*.cc).
 //
 // Every operation that reaches the system passes the fault seam first, so that a test can
 // make the N-th such call fail with a chosen errno (host_testing.h).
