@@ -7,23 +7,23 @@
 #include <cstring>
 #include <string>
 
-#include "control/control_image.h"
-#include "control/control_conversion.h"
 #include "base/diagnostics.h"
 #include "base/output_charset.h"
 #include "base/texts.h"
+#include "control/control_conversion.h"
+#include "control/control_image.h"
 #include "driver/driver.h"
-#include "util/path.h"
-#include "util/text.h"
 #include "host/host.h"
 #include "host/host_testing.h"
-#include "sequence/sequence_header.h"
-#include "sequence/sequence_conversion.h"
-#include "sequence/sequence_listing.h"
 #include "sequence/file_copy.h"
+#include "sequence/sequence_conversion.h"
+#include "sequence/sequence_header.h"
+#include "sequence/sequence_listing.h"
 #include "song_maker.h"
 #include "tables/conversion_tables.h"
 #include "tables/table_text.h"
+#include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr int kExitUsage = 2;
 
 bool write_seed(const std::string& folder, const char* name, const Bytes& bytes) {
   std::string path = folder + "/" + name;
-  HostStreamPtr file = host_stream_open(path.c_str(), "wb");
+  HostStreamPtr file = host_stream_open(path.c_str(), HOST_OPEN_WRITE);
   bool written = file && host_stream_write(file.get(), bytes.data(), bytes.size()) == bytes.size();
   if (file && !host_stream_close(file)) written = false;
   if (!written) host_console_printf(HOST_STDERR, "cannot write %s\n", path.c_str());

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_write_file((std::string(kInputFolder) + "/" + kOtherFile).c_str(), other.data(),
                   other.size());
 
-  HostStreamPtr input = host_stream_open_in(kTypedFolder, name.c_str(), "rb");
+  HostStreamPtr input = host_stream_open_in(kTypedFolder, name.c_str(), HOST_OPEN_READ);
   fuzz_check(input != nullptr, "a name with any bytes opens in its folder");
   fuzz_check(read_stream(input.get()) == content, "the file read is the one of that name");
 
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_check(fuzz_read_file(name.c_str()) == content, "the output has exactly that name");
   fuzz_check(only_entries(), "nothing is made elsewhere");
 
-  HostStreamPtr second = host_stream_open_in(kInputFolder, kOtherFile, "rb");
+  HostStreamPtr second = host_stream_open_in(kInputFolder, kOtherFile, HOST_OPEN_READ);
   fuzz_check(second != nullptr, "the other input opens");
   output = host_stream_open_output(name.c_str(), second.get(), HOST_OUTPUT_SEQUENCE, &is_input);
   fuzz_check(output == nullptr, "an output of another input is refused");

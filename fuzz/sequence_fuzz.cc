@@ -1,6 +1,7 @@
 // Fuzz target of the sequence conversion. Any bytes are a sequence file, converted twice: once
-// from a folder below into the current one (a new output, "w+b"), once in place ("r+b"),
-// with control files MT32.CM6 and EXAMPLE.CM6 beside it in both places. What must hold:
+// from a folder below into the current one (a new output, written and read), once in place
+// (rewritten), with control files MT32.CM6 and EXAMPLE.CM6 beside it in both places. What must
+// hold:
 // - a song that names a control file other than a .CM6 (or one without an extension) is
 //   copied unchanged, with the result that tells which;
 // - any other song is converted with result done (in place, only when its control file was made

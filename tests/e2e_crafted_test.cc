@@ -80,7 +80,7 @@ TEST(CraftedSongTest, FoundNameHoldingA5CByteKeepsItsControlFileBesideIt) {
     make_folder("sub");
     write_file("sub/" + c.sequence, song);
     write_file("sub/" + c.base + ".CM6", image);
-    if (!host_stream_open_in("sub/", c.sequence.c_str(), "rb")) {
+    if (!host_stream_open_in("sub/", c.sequence.c_str(), HOST_OPEN_READ)) {
       GTEST_SKIP() << "the host layer does not open " << c.sequence << " as it stands";
     }
 

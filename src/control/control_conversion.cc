@@ -207,7 +207,7 @@ OpResult convert_control_file_in(const char* source_folder, const char* source_n
   // the head's size is held.
   unsigned char buffer[kControlHeadSize];
 
-  HostStreamPtr source = host_stream_open_in(source_folder, source_name, "rb");
+  HostStreamPtr source = host_stream_open_in(source_folder, source_name, HOST_OPEN_READ);
   if (!source) {
     report(source_path, DIAG_NOT_FOUND);
     return {OP_NOT_FOUND, OP_FILE_INPUT};

@@ -100,8 +100,7 @@ void process_file_name(const char* file_name, RunMode mode);
 void process_folder(const char* folder_name, RunMode mode) {
   char every_song[kNameSize + 2];
   const std::size_t length = std::strlen(folder_name);
-  const char last = folder_name[length - 1];
-  const bool ends_in_separator = last == '/' || last == '\\' || last == ':';
+  const bool ends_in_separator = is_path_separator(folder_name[length - 1]);
   format_text(every_song, sizeof every_song, "%s%s*", folder_name, ends_in_separator ? "" : "/");
   process_file_name(every_song, mode);
 }

@@ -42,9 +42,9 @@ TEST(HostFaultSeam, FailsTheNthCallOnceOrFromThenOn) {
 // Reads a sequence by another case than its name on disk and writes a new file beside it,
 // as the conversion does; true when every step reported success.
 bool copy_through_streams() {
-  HostStreamPtr in = host_stream_open("SONG.RCP", "rb");
+  HostStreamPtr in = host_stream_open("SONG.RCP", HOST_OPEN_READ);
   if (!in) return false;
-  HostStreamPtr out = host_stream_open("SONG.110", "wb");
+  HostStreamPtr out = host_stream_open("SONG.110", HOST_OPEN_WRITE);
   if (!out) return false;
   bool ok = true;
   char part[4096];

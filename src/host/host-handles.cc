@@ -1,5 +1,6 @@
 // Low-level (unbuffered) file handles, the same on every platform: each call is one call of
 // the system.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/host_system.h"
+#include "util/path.h"
 
 struct HostHandle {
   HostSystemFile file = kHostNoFile;
@@ -53,7 +55,7 @@ HostHandlePtr wrap_handle(HostSystemFile file, const HostFileIdentity& identity 
 bool host_split_path(const char* path, std::string* folder, std::string* name) {
   try {
     const char* last = path + std::strlen(path);
-    while (last > path && last[-1] != '\\' && last[-1] != '/') --last;
+    while (last > path && !is_folder_separator(last[-1])) --last;
     folder->assign(path, last);
     name->assign(last);
     return true;
@@ -88,11 +90,7 @@ HostHandlePtr host_handle_create(const char* path, HostCreate how) {
 
 HostHandlePtr host_handle_open_output(const char* folder, const char* name, const HostHandle* input,
                                       HostOutputUse use, bool* is_input) {
-  HostOutputRules rules;
-  rules.input = &input->identity;
-  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
-  rules.once = use != HOST_OUTPUT_CONTROL;
-  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  const HostOutputRules rules = host_output_rules(use, input->identity);
   HostStagedPtr staged;
   const HostSystemFile file = host_system_create(folder, name, HOST_ACCESS_WRITE,
                                                  HOST_CREATE_TRUNCATE, rules, is_input, &staged);
@@ -111,8 +109,30 @@ long long host_handle_length(HostHandle* handle) {
   return host_system_length(handle->file);
 }
 
+long long host_system_copy_run(HostSystemFile from, HostSystemFile to, long long length,
+                               bool* at_end) {
+  long long moved = 0;
+  bool ended = false;
+  while (!ended) {
+    long long wanted = kHostLargestCopy;
+    if (length != kHostToTheEnd) {
+      wanted = std::min(wanted, length - moved);
+      if (wanted <= 0) {
+        ended = true;
+        break;
+      }
+    }
+    const long long count = host_system_copy(from, to, wanted);
+    if (count < 0) break;
+    ended = count == 0;
+    moved += count;
+  }
+  if (at_end != nullptr) *at_end = ended;
+  return moved;
+}
+
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length) {
-  return host_system_copy(source->file, target->file, length);
+  return host_system_copy_run(source->file, target->file, length);
 }
 
 int host_handle_close(HostHandlePtr& handle) {

@@ -1,7 +1,8 @@
-// The outputs of the run, the same on every platform: the identities of the files opened as
-// outputs that may be written for one input only in a run, each with the identity of its
-// input, so that a later open of the same file for another input, under whatever name, is
-// told apart.
+// The rules of outputs, the same on every platform: what each use of an output allows, the
+// checks of what an open for writing found, and the outputs of the run (the identities of the
+// files opened as outputs that may be written for one input only in a run, each with the
+// identity of its input, so that a later open of the same file for another input, under
+// whatever name, is told apart).
 #include <cerrno>
 #include <map>
 #include <new>
@@ -25,6 +26,52 @@ std::map<IdentityKey, IdentityKey>& recorded_outputs() {
 }
 
 }  // namespace
+
+HostOutputRules host_output_rules(HostOutputUse use, const HostFileIdentity& input,
+                                  const HostFileIdentity* other_input) {
+  HostOutputRules rules;
+  rules.other_input = other_input;
+  rules.input = &input;
+  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
+  rules.once = use != HOST_OUTPUT_CONTROL;
+  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
+  return rules;
+}
+
+bool host_output_recorded_by(const HostOutputRules& rules) {
+  return rules.once && rules.input != nullptr;
+}
+
+HostOutputVerdict host_judge_output(const HostFoundOutput& found, const HostOutputRules& rules,
+                                    HostCreate how, bool staged) {
+  HostOutputVerdict verdict;
+  const bool input = rules.input != nullptr && found.identity == *rules.input;
+  verdict.input = input;
+  // An input left as it is is not written, and so no output of the run.
+  const bool once = host_output_recorded_by(rules) && (!input || rules.input_written);
+  if (input && !rules.input_allowed) {
+    verdict.refusal = kHostIsInput;
+  } else if (rules.other_input != nullptr && found.identity == *rules.other_input) {
+    verdict.refusal = kHostIsInput;
+  } else if (found.through_link && !input) {
+    verdict.refusal = ELOOP;  // the link changed between its examination and the open
+  } else if (!input && !found.regular) {
+    verdict.refusal = kHostNotRegular;
+  } else if (!input && found.names > 1) {
+    // Emptied, the file would lose the content of its other name, perhaps a song of the
+    // batch that is still to be read.
+    verdict.refusal = kHostOtherLinks;
+  } else if (once && host_output_recorded(found.identity, *rules.input)) {
+    verdict.refusal = kHostWrittenBefore;
+  } else if (staged && !input) {
+    // Checked: the file stays as it is until the new one replaces it.
+    verdict.replaced = true;
+  } else {
+    verdict.empty = !input && how == HOST_CREATE_TRUNCATE && found.length > 0;
+    verdict.record = once;
+  }
+  return verdict;
+}
 
 bool host_output_recorded(const HostFileIdentity& output, const HostFileIdentity& input) {
   const auto found = recorded_outputs().find(key_of(output));

@@ -444,39 +444,30 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     struct stat status;
     int failure = 0;
     bool input = false;
-    const bool once_rule = rules.once && rules.input != nullptr;
+    const bool once_rule = host_output_recorded_by(rules);
     if (!existing) {
       // Nothing stands at the name: the new file is all there is to check.
     } else if (host_fault_point() || ::fstat(fd, &status) != 0) {
       // A file that cannot be examined might be the input, or another file's second name.
       failure = errno;
     } else {
-      const HostFileIdentity found = identity_of(status);
-      input = rules.input != nullptr && found == *rules.input;
-      // An input left as it is is not written, and so no output of the run.
-      const bool once = once_rule && (!input || rules.input_written);
-      if (input && !rules.input_allowed) {
-        failure = kHostIsInput;
-      } else if (rules.other_input != nullptr && found == *rules.other_input) {
-        failure = kHostIsInput;
-      } else if (through_link && !input) {
-        failure = ELOOP;  // the link changed between its examination and the open
-      } else if (!input && !S_ISREG(status.st_mode)) {
-        failure = kHostNotRegular;
-      } else if (!input && status.st_nlink > 1) {
-        // Emptied, the file would lose the content of its other name, perhaps a song of
-        // the batch that is still to be read.
-        failure = kHostOtherLinks;
-      } else if (once && host_output_recorded(found, *rules.input)) {
-        failure = kHostWrittenBefore;
-      } else if (staged != nullptr && !input) {
-        // Checked: the file stays as it is until the new one replaces it.
-      } else if (!input && how == HOST_CREATE_TRUNCATE && status.st_size > 0 &&
-                 !checked_truncate(fd)) {
+      HostFoundOutput found;
+      found.identity = identity_of(status);
+      found.regular = S_ISREG(status.st_mode);
+      found.through_link = through_link;
+      found.names = static_cast<unsigned long>(status.st_nlink);
+      found.length = static_cast<long long>(status.st_size);
+      const HostOutputVerdict verdict = host_judge_output(found, rules, how, staged != nullptr);
+      input = verdict.input;
+      if (verdict.refusal != 0) {
+        failure = verdict.refusal;
+      } else if (verdict.replaced) {
+        // The file stays as it is until the new one replaces it.
+      } else if (verdict.empty && !checked_truncate(fd)) {
         failure = errno;
       } else if (!clear_nonblocking(fd, status)) {
         failure = errno;
-      } else if (once && !host_record_output(found, *rules.input)) {
+      } else if (verdict.record && !host_record_output(found.identity, *rules.input)) {
         failure = errno;
       }
     }

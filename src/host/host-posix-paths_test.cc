@@ -37,7 +37,7 @@ TEST(HostPaths, OpensExistingFilesWhateverTheirCase) {
     EXPECT_EQ(read_handle(c.path), c.content) << c.path;
   }
   errno = 0;
-  EXPECT_EQ(host_stream_open("SUB/NONE.RCP", "rb"), nullptr);
+  EXPECT_EQ(host_stream_open("SUB/NONE.RCP", HOST_OPEN_READ), nullptr);
   EXPECT_EQ(errno, ENOENT);
   const std::string absolute = temp.path + "/SUB/SONG.RCP";
   EXPECT_EQ(read_stream(absolute), "sequence");
@@ -69,7 +69,7 @@ TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
   write_file("out.110", std::string("old"));
   write_file("sub/copy.rcp", std::string("old copy"));
 
-  EXPECT_TRUE(write_stream("OUT.110", "wb", "new"));
+  EXPECT_TRUE(write_stream("OUT.110", HOST_OPEN_WRITE, "new"));
   EXPECT_EQ(read_text("out.110"), "new");
   EXPECT_FALSE(file_exists("OUT.110"));
 
@@ -87,7 +87,7 @@ TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
 
   // A new file gets the name as given, in the folder found whatever its case, and is
   // found by any case at once.
-  EXPECT_TRUE(write_stream("SUB/New.110", "w+b", "fresh"));
+  EXPECT_TRUE(write_stream("SUB/New.110", HOST_OPEN_WRITE_READ, "fresh"));
   EXPECT_EQ(read_text("sub/New.110"), "fresh");
   EXPECT_EQ(read_stream("sub/NEW.110"), "fresh");
   handle = host_handle_create("Other.RCP", HOST_CREATE_EXCLUSIVE);
@@ -96,7 +96,7 @@ TEST(HostPaths, CreatingAFileOverwritesItsCaseVariant) {
   EXPECT_TRUE(file_exists("Other.RCP"));
 
   errno = 0;
-  EXPECT_EQ(host_stream_open("NOSUB/X.110", "wb"), nullptr);
+  EXPECT_EQ(host_stream_open("NOSUB/X.110", HOST_OPEN_WRITE), nullptr);
   EXPECT_EQ(errno, ENOENT);
 }
 
@@ -139,7 +139,7 @@ TEST(HostPaths, OwnCreationsNeedNoNewReadOfTheFolder) {
   age_folder("out");
   age_folder(".");
   EXPECT_EQ(read_stream("OUT/SEED0"), "s");
-  EXPECT_TRUE(write_stream("OUT/NEW.110", "wb", "made"));
+  EXPECT_TRUE(write_stream("OUT/NEW.110", HOST_OPEN_WRITE, "made"));
 
   host_inject_fault(0, 0, false);  // only to count the calls
   EXPECT_EQ(read_stream("out/new.110"), "made");
@@ -153,11 +153,11 @@ TEST(HostPaths, FilesWrittenIntoAFolderJustChangedReadItOnlyOnce) {
   // Written just now, so the first listing of the folder is too recent to be trusted by its
   // time, and every creation after it leaves the folder just as recent.
   for (int i = 0; i < 50; ++i) write_file("out/seed" + std::to_string(i), std::string("s"));
-  EXPECT_TRUE(write_stream("out/A.110", "wb", "a"));
-  EXPECT_TRUE(write_stream("out/B.110", "wb", "b"));
+  EXPECT_TRUE(write_stream("out/A.110", HOST_OPEN_WRITE, "a"));
+  EXPECT_TRUE(write_stream("out/B.110", HOST_OPEN_WRITE, "b"));
 
   host_inject_fault(0, 0, false);  // only to count the calls
-  EXPECT_TRUE(write_stream("out/C.110", "wb", "c"));
+  EXPECT_TRUE(write_stream("out/C.110", HOST_OPEN_WRITE, "c"));
   // A read of the folder would take one call per entry, more than fifty.
   EXPECT_LT(host_fault_calls(), 20);
   EXPECT_EQ(read_stream("OUT/a.110"), "a");
@@ -171,12 +171,13 @@ TEST(HostPaths, ManyCreatedNamesAreFoundWhateverTheirCase) {
   // they are merged into it.
   constexpr int kFiles = 1100;
   for (int i = 0; i < kFiles; ++i) {
-    ASSERT_TRUE(write_stream("out/f" + std::to_string(i) + ".rcp", "wb", std::to_string(i)));
+    ASSERT_TRUE(
+        write_stream("out/f" + std::to_string(i) + ".rcp", HOST_OPEN_WRITE, std::to_string(i)));
   }
   EXPECT_EQ(read_stream("OUT/F0.RCP"), "0");
   EXPECT_EQ(read_stream("OUT/F1099.RCP"), "1099");
   // A file made in another case of letters is the one that is there.
-  EXPECT_TRUE(write_stream("OUT/F5.RCP", "wb", "again"));
+  EXPECT_TRUE(write_stream("OUT/F5.RCP", HOST_OPEN_WRITE, "again"));
   EXPECT_EQ(read_text("out/f5.rcp"), "again");
   EXPECT_FALSE(file_exists("out/F5.RCP"));
   const std::vector<std::string> found = search("out/F1*.RCP");
@@ -223,9 +224,9 @@ TEST(HostBatch, HeldFoldersFollowChangesOfTheirListingAndTheirName) {
   EXPECT_EQ(read_stream("SONGS\\A.RCP"), "<none>");
 
   // The current folder: a case variant is overwritten, a new name made and found again.
-  EXPECT_TRUE(write_stream("OLD.rcp", "wb", "new"));
+  EXPECT_TRUE(write_stream("OLD.rcp", HOST_OPEN_WRITE, "new"));
   EXPECT_EQ(read_text("old.RCP"), "new");
-  EXPECT_TRUE(write_stream("MADE.110", "wb", "made"));
+  EXPECT_TRUE(write_stream("MADE.110", HOST_OPEN_WRITE, "made"));
   EXPECT_EQ(read_stream("made.110"), "made");
 
   // Renamed, the folder is still the one the batch found: its files are those it lists.

@@ -11,25 +11,9 @@
 
 #include "host/host.h"
 #include "host/host_posix.h"
-
-struct HostSearch {
-  std::string folder;              // resolved folder of the pattern
-  std::vector<std::string> names;  // matching names in byte order
-  std::size_t next = 0;            // the next name to look at
-};
-
-void HostSearchCloser::operator()(HostSearch* search) const {
-  delete search;
-}
+#include "host/host_system.h"
 
 namespace {
-
-// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
-bool end_search(HostFindData* data, int error) {
-  data->state.reset();
-  data->error = error;
-  return false;
-}
 
 bool start_search(const char* pattern, HostFindData* data);
 bool list_matches(const std::string& resolved, const PosixFolderListing& listing,
@@ -38,8 +22,8 @@ bool list_matches(const std::string& resolved, const PosixFolderListing& listing
 // Moves to the next match that is a regular file and fills data; false when none is left.
 bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
-  while (search != nullptr && search->next < search->names.size()) {
-    const std::string& name = search->names[search->next++];
+  while (search != nullptr && search->next < search->matches.size()) {
+    const std::string& name = search->matches[search->next++].name;
     // In a held folder, the name relative to its handle.
     const int held = posix_held_folder(search->folder);
     std::string path = search->folder.empty() ? std::string(".") : search->folder;
@@ -49,14 +33,14 @@ bool advance_search(HostFindData* data) {
       // A name gone since the folder was read is no match; one that cannot be examined
       // might be a song, so the search ends with its error rather than pass it over.
       if (posix_is_missing(errno)) continue;
-      return end_search(data, errno);
+      return host_end_search(data, errno);
     }
     if (!S_ISREG(status.st_mode)) continue;
     std::memcpy(data->name, name.c_str(), name.size() + 1);
     data->size = static_cast<std::int64_t>(status.st_size);
     return true;
   }
-  return end_search(data, 0);
+  return host_end_search(data, 0);
 }
 
 }  // namespace
@@ -67,7 +51,7 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   try {
     return start_search(pattern, data);
   } catch (const std::bad_alloc&) {
-    return end_search(data, ENOMEM);
+    return host_end_search(data, ENOMEM);
   }
 }
 
@@ -81,7 +65,7 @@ bool host_find_next(HostFindData* data) {
   try {
     return advance_search(data);
   } catch (const std::bad_alloc&) {
-    return end_search(data, ENOMEM);
+    return host_end_search(data, ENOMEM);
   }
 }
 
@@ -104,7 +88,7 @@ bool start_search(const char* pattern, HostFindData* data) {
     if (listing != nullptr) return list_matches(resolved, *listing, last, data);
   }
   data->folder_missing = posix_is_missing(error);
-  return end_search(data, data->folder_missing ? 0 : error);
+  return host_end_search(data, data->folder_missing ? 0 : error);
 }
 
 // Starts a search over the listing of its folder.
@@ -112,16 +96,21 @@ bool list_matches(const std::string& resolved, const PosixFolderListing& listing
                   const std::string& last, HostFindData* data) {
   data->state.reset(new (std::nothrow) HostSearch);
   HostSearch* search = data->state.get();
-  if (search == nullptr) return end_search(data, ENOMEM);
+  if (search == nullptr) return host_end_search(data, ENOMEM);
   search->folder = resolved;
   for (const PosixNameList* names : {&listing.names, &listing.added}) {
     for (const std::string& name : *names) {
       if (name.empty() || name[0] == '.' || name.size() >= kHostPathSize) continue;
-      if (host_wildcard_match(last.c_str(), name.c_str())) search->names.push_back(name);
+      if (host_wildcard_match(last.c_str(), name.c_str())) search->matches.push_back({name, 0});
     }
   }
-  std::sort(search->names.begin(), search->names.end());
-  search->names.erase(std::unique(search->names.begin(), search->names.end()), search->names.end());
+  std::vector<HostMatch>& matches = search->matches;
+  std::sort(matches.begin(), matches.end(),
+            [](const HostMatch& a, const HostMatch& b) { return a.name < b.name; });
+  matches.erase(
+      std::unique(matches.begin(), matches.end(),
+                  [](const HostMatch& a, const HostMatch& b) { return a.name == b.name; }),
+      matches.end());
   return advance_search(data);
 }
 

@@ -1,6 +1,6 @@
 // Buffered file streams, the same on every platform: a 64 KiB buffer over a file of the
-// system, text mode ("rt") applied as the bytes are taken, and the chain of open streams
-// that the exit writes out and closes, as a DOS program's streams are at its exit. A closed
+// system, text mode (HOST_OPEN_READ_TEXT) applied as the bytes are taken, and the chain of open
+// streams that the exit writes out and closes, as a DOS program's streams are at its exit. A closed
 // stream is kept for the next open, so that a batch does not allocate a buffer per file.
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +22,6 @@ constexpr std::size_t kFirstReadUnit = 4096;
 // out, control file in and out).
 constexpr std::size_t kKeptStreams = 4;
 constexpr long long kUnknownLength = -1;
-// The most that one copy inside the system is asked to move: within what one call can do.
-constexpr long long kLargestTransfer = 1LL << 30;
 // The bytes of one read and one write where the system does not copy itself.
 constexpr std::size_t kTransferRunSize = 4096;
 constexpr unsigned char kCarriageReturn = '\r';
@@ -253,39 +251,43 @@ HostStreamPtr wrap_stream(HostSystemFile file, const HostFileIdentity& identity,
 
 }  // namespace
 
-HostStreamPtr host_stream_open(const char* path, const char* mode) {
+HostStreamPtr host_stream_open(const char* path, HostOpen how) {
   std::string folder;
   std::string name;
   if (!host_split_path(path, &folder, &name)) return nullptr;
-  return host_stream_open_in(folder.c_str(), name.c_str(), mode);
+  return host_stream_open_in(folder.c_str(), name.c_str(), how);
 }
 
-HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode) {
-  const std::string how(mode);
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, HostOpen how) {
   HostFileIdentity identity;
   long long length = kUnknownLength;
   const HostOutputRules no_rules;
   bool is_input = false;
-  if (how == "rb" || how == "rt") {
-    // A text is read from start to end and may come from a pipe; a binary file is
-    // positioned, which only a regular file allows.
-    const HostInputKind kind = how == "rt" ? HOST_INPUT_REGULAR_OR_PIPE : HOST_INPUT_REGULAR;
-    // Opened first: the length is passed on by value.
-    const HostSystemFile file =
-        host_system_open(folder, name, HOST_ACCESS_READ, kind, &identity, &length);
-    return wrap_stream(file, identity, true, false, how == "rt", length);
-  }
-  if (how == "r+b") {
-    const HostSystemFile file = host_system_open(folder, name, HOST_ACCESS_READ_WRITE,
-                                                 HOST_INPUT_REGULAR, &identity, &length);
-    return wrap_stream(file, identity, true, true, false, length);
-  }
-  if (how == "wb" || how == "w+b") {
-    const bool readable = how == "w+b";
-    const HostAccess access = readable ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
-    return wrap_stream(
-        host_system_create(folder, name, access, HOST_CREATE_TRUNCATE, no_rules, &is_input),
-        identity, readable, true, false);
+  switch (how) {
+    case HOST_OPEN_READ:
+    case HOST_OPEN_READ_TEXT: {
+      // A text is read from start to end and may come from a pipe; a binary file is
+      // positioned, which only a regular file allows.
+      const bool text = how == HOST_OPEN_READ_TEXT;
+      const HostInputKind kind = text ? HOST_INPUT_REGULAR_OR_PIPE : HOST_INPUT_REGULAR;
+      // Opened first: the length is passed on by value.
+      const HostSystemFile file =
+          host_system_open(folder, name, HOST_ACCESS_READ, kind, &identity, &length);
+      return wrap_stream(file, identity, true, false, text, length);
+    }
+    case HOST_OPEN_REWRITE: {
+      const HostSystemFile file = host_system_open(folder, name, HOST_ACCESS_READ_WRITE,
+                                                   HOST_INPUT_REGULAR, &identity, &length);
+      return wrap_stream(file, identity, true, true, false, length);
+    }
+    case HOST_OPEN_WRITE:
+    case HOST_OPEN_WRITE_READ: {
+      const bool readable = how == HOST_OPEN_WRITE_READ;
+      const HostAccess access = readable ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
+      return wrap_stream(
+          host_system_create(folder, name, access, HOST_CREATE_TRUNCATE, no_rules, &is_input),
+          identity, readable, true, false);
+    }
   }
   errno = EINVAL;
   return nullptr;
@@ -293,13 +295,9 @@ HostStreamPtr host_stream_open_in(const char* folder, const char* name, const ch
 
 HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
                                       bool* is_input, const HostFileIdentity* other_input) {
-  HostOutputRules rules;
-  rules.other_input = other_input;
-  rules.input = &input->identity;
-  rules.input_allowed = use != HOST_OUTPUT_CONTROL;
-  rules.once = use != HOST_OUTPUT_CONTROL;
-  rules.input_written = use == HOST_OUTPUT_SEQUENCE;
-  // A sequence is read and written ("w+b" or, in place, "r+b"); a control file written.
+  const HostOutputRules rules = host_output_rules(use, input->identity, other_input);
+  // A sequence is read and written (as HOST_OPEN_WRITE_READ or, in place, HOST_OPEN_REWRITE); a
+  // control file written.
   const bool sequence = use != HOST_OUTPUT_CONTROL;
   const HostAccess access = sequence ? HOST_ACCESS_READ_WRITE : HOST_ACCESS_WRITE;
   HostStagedPtr staged;
@@ -397,20 +395,16 @@ bool host_stream_transfer(HostStream* input, HostStream* output) {
     input->begin = input->end = 0;
   }
   if (output->pending > 0 && !write_out(output)) return false;
-  bool by_system = !input->text && input->begin == input->end;
-  while (by_system) {
-    long long wanted = kLargestTransfer;
-    if (input->length != kUnknownLength) {
-      wanted = std::min(wanted, input->length - input->file_offset);
-      if (wanted <= 0) return true;
-    }
-    const long long count = host_system_copy(input->file, output->file, wanted);
-    if (count == 0) return true;
+  if (!input->text && input->begin == input->end) {
+    const long long left =
+        input->length == kUnknownLength ? kHostToTheEnd : input->length - input->file_offset;
+    bool at_end = false;
+    const long long moved = host_system_copy_run(input->file, output->file, left, &at_end);
+    input->file_offset += moved;
+    output->file_offset += moved;
     // A copy that the system refused, or that failed, is taken over by read and write: they
     // tell whether the input or the output failed, and a failure that lasts fails them too.
-    if (count < 0) break;
-    input->file_offset += count;
-    output->file_offset += count;
+    if (at_end) return true;
   }
   unsigned char run[kTransferRunSize];
   std::size_t got;

@@ -18,7 +18,7 @@ TEST(HostStream, SmallReadsAndWritesCostNoCallEach) {
   std::string content(kSize, '\0');
   for (std::size_t i = 0; i < kSize; ++i) content[i] = static_cast<char>(i * 7 + i / 251);
 
-  HostStreamPtr out = host_stream_open("big.bin", "wb");
+  HostStreamPtr out = host_stream_open("big.bin", HOST_OPEN_WRITE);
   ASSERT_NE(out, nullptr);
   host_inject_fault(0, 0, false);
   for (std::size_t i = 0; i < kSize; i += 4) {
@@ -28,7 +28,7 @@ TEST(HostStream, SmallReadsAndWritesCostNoCallEach) {
   EXPECT_LE(host_fault_calls(), 5);  // four write-outs of 64 KiB at most, and the close
   EXPECT_EQ(read_text("big.bin"), content);
 
-  HostStreamPtr in = host_stream_open("big.bin", "rb");
+  HostStreamPtr in = host_stream_open("big.bin", HOST_OPEN_READ);
   ASSERT_NE(in, nullptr);
   host_inject_fault(0, 0, false);
   std::string back;
@@ -44,7 +44,7 @@ TEST(HostStream, SmallReadsAndWritesCostNoCallEach) {
 TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
   ScopedTempDir temp;
   write_file("update.bin", std::string("0123456789"));
-  HostStreamPtr stream = host_stream_open("UPDATE.BIN", "r+b");
+  HostStreamPtr stream = host_stream_open("UPDATE.BIN", HOST_OPEN_REWRITE);
   ASSERT_NE(stream, nullptr);
   char part[4] = {};
   EXPECT_EQ(host_stream_read(stream.get(), part, 3), 3u);
@@ -59,7 +59,7 @@ TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
   EXPECT_EQ(read_text("update.bin"), "012ab567Z9");
 
   write_file("fresh.bin", std::string("old content"));
-  stream = host_stream_open("fresh.bin", "w+b");
+  stream = host_stream_open("fresh.bin", HOST_OPEN_WRITE_READ);
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(host_stream_write(stream.get(), "xyz", 3), 3u);
   EXPECT_TRUE(host_stream_seek(stream.get(), 1));
@@ -68,10 +68,10 @@ TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
   EXPECT_TRUE(host_stream_close(stream));
   EXPECT_EQ(read_text("fresh.bin"), "xyz");
 
-  EXPECT_TRUE(write_stream("fresh.bin", "wb", "n"));
+  EXPECT_TRUE(write_stream("fresh.bin", HOST_OPEN_WRITE, "n"));
   EXPECT_EQ(read_text("fresh.bin"), "n");
 
-  stream = host_stream_open("fresh.bin", "rb");
+  stream = host_stream_open("fresh.bin", HOST_OPEN_READ);
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(host_stream_write(stream.get(), "w", 1), 0u);
   stream.reset();
@@ -79,19 +79,17 @@ TEST(HostStream, ModesOpenTruncateAndSwitchBetweenReadAndWrite) {
 
   struct Refused {
     const char* path;
-    const char* mode;
+    HostOpen how;
     int error;
   };
   const Refused refused[] = {
-      {"missing.bin", "r+b", ENOENT},
-      {"missing.bin", "rt", ENOENT},
-      {"fresh.bin", "a", EINVAL},
-      {"fresh.bin", "r", EINVAL},
+      {"missing.bin", HOST_OPEN_REWRITE, ENOENT},
+      {"missing.bin", HOST_OPEN_READ_TEXT, ENOENT},
   };
   for (const Refused& r : refused) {
     errno = 0;
-    EXPECT_EQ(host_stream_open(r.path, r.mode), nullptr) << r.mode;
-    EXPECT_EQ(errno, r.error) << r.mode;
+    EXPECT_EQ(host_stream_open(r.path, r.how), nullptr) << r.how;
+    EXPECT_EQ(errno, r.error) << r.how;
   }
   EXPECT_FALSE(file_exists("missing.bin"));
 }
@@ -101,7 +99,7 @@ TEST(HostStream, SeeksAmongTheBytesReadAheadNeedNoCallToTheSystem) {
   std::string content(100000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
   write_file("song.rcp", content);
-  HostStreamPtr stream = host_stream_open("song.rcp", "r+b");
+  HostStreamPtr stream = host_stream_open("song.rcp", HOST_OPEN_REWRITE);
   ASSERT_NE(stream, nullptr);
   char part[1414];
   ASSERT_EQ(host_stream_read(stream.get(), part, sizeof part), sizeof part);
@@ -138,7 +136,7 @@ TEST(HostStream, FirstReadTakesWhatWasAskedOnlyFromALongFile) {
   write_file("short.cm6", content.substr(0, 22601));
   char part[4096];
 
-  HostStreamPtr stream = host_stream_open("long.rcp", "rb");
+  HostStreamPtr stream = host_stream_open("long.rcp", HOST_OPEN_READ);
   ASSERT_NE(stream, nullptr);
   ASSERT_EQ(host_stream_read(stream.get(), part, 1414), 1414u);
   host_inject_fault(0, 0, false);  // only to count the calls
@@ -149,7 +147,7 @@ TEST(HostStream, FirstReadTakesWhatWasAskedOnlyFromALongFile) {
   EXPECT_EQ(part[0], content[4096]);
   EXPECT_TRUE(host_stream_close(stream));
 
-  stream = host_stream_open("short.cm6", "rb");
+  stream = host_stream_open("short.cm6", HOST_OPEN_READ);
   ASSERT_NE(stream, nullptr);
   ASSERT_EQ(host_stream_read(stream.get(), part, 100), 100u);
   host_inject_fault(0, 0, false);
@@ -170,8 +168,8 @@ TEST(HostStream, TransferMovesTheRestWhateverCallFails) {
   const std::string expected = "HEAD" + content.substr(1414);
   long calls = 0;  // those of the transfer and the close of the output
   auto transfer = [&](long nth, bool from_then_on) {
-    HostStreamPtr in = host_stream_open("song.rcp", "rb");
-    HostStreamPtr out = host_stream_open("copy.rcp", "w+b");
+    HostStreamPtr in = host_stream_open("song.rcp", HOST_OPEN_READ);
+    HostStreamPtr out = host_stream_open("copy.rcp", HOST_OPEN_WRITE_READ);
     if (!in || !out) return false;
     char header[1414];
     if (host_stream_read(in.get(), header, sizeof header) != sizeof header) return false;
@@ -211,7 +209,7 @@ TEST(HostStream, TransferMovesTheRestWhateverCallFails) {
 TEST(HostStream, DroppedStreamWritesWhatItHeld) {
   ScopedTempDir temp;
   {
-    HostStreamPtr stream = host_stream_open("kept.bin", "wb");
+    HostStreamPtr stream = host_stream_open("kept.bin", HOST_OPEN_WRITE);
     ASSERT_NE(stream, nullptr);
     host_stream_write(stream.get(), "kept", 4);
   }
@@ -226,9 +224,9 @@ TEST(HostStream, ExitWritesOutTheStreamsStillOpen) {
   int status = -1;
   run_in_child(
       [] {
-        HostStreamPtr first = host_stream_open("first.bin", "wb");
-        HostStreamPtr second = host_stream_open("second.bin", "w+b");
-        HostStreamPtr closed = host_stream_open("closed.bin", "wb");
+        HostStreamPtr first = host_stream_open("first.bin", HOST_OPEN_WRITE);
+        HostStreamPtr second = host_stream_open("second.bin", HOST_OPEN_WRITE_READ);
+        HostStreamPtr closed = host_stream_open("closed.bin", HOST_OPEN_WRITE);
         host_stream_write(first.get(), "one", 3);
         host_stream_write(second.get(), "two", 3);
         host_stream_write(closed.get(), "three", 5);
@@ -266,8 +264,8 @@ TEST(HostStream, TextModeJoinsCrLfAndEndsAtCtrlZ) {
   };
   for (const Case& c : cases) {
     write_file("table.txt", c.raw);
-    EXPECT_EQ(read_stream("table.txt", "rt"), c.text) << c.raw.size();
-    EXPECT_EQ(read_stream("table.txt", "rb"), c.raw) << c.raw.size();
+    EXPECT_EQ(read_stream("table.txt", HOST_OPEN_READ_TEXT), c.text) << c.raw.size();
+    EXPECT_EQ(read_stream("table.txt", HOST_OPEN_READ), c.raw) << c.raw.size();
   }
 }
 
@@ -275,7 +273,7 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
   ScopedTempDir temp;
   const std::string long_line(300, 'L');
   write_file("table.txt", "short\r\n" + long_line + "\r\n\r\nlast\x1a" + "after\n");
-  HostStreamPtr stream = host_stream_open("TABLE.TXT", "rt");
+  HostStreamPtr stream = host_stream_open("TABLE.TXT", HOST_OPEN_READ_TEXT);
   ASSERT_NE(stream, nullptr);
   const std::vector<std::string> expected = {"short\n", std::string(255, 'L'),
                                              std::string(45, 'L') + "\n", "\n", "last"};
@@ -291,7 +289,7 @@ TEST(HostStream, GetsReadsLinesAsFgetsDoes) {
   EXPECT_TRUE(host_stream_close(stream));
 
   write_file("empty.txt", std::string());
-  stream = host_stream_open("empty.txt", "rt");
+  stream = host_stream_open("empty.txt", HOST_OPEN_READ_TEXT);
   ASSERT_NE(stream, nullptr);
   EXPECT_FALSE(host_stream_gets(stream.get(), line, sizeof line));
 }
@@ -302,8 +300,8 @@ TEST(HostStream, OutputsAreToldApartByTheFileTheirOpenFinds) {
   ScopedTempDir temp;
   write_file("SONG.RCP", std::string("song"));
   write_file("OTHER.RCP", std::string("other"));
-  HostStreamPtr song = host_stream_open("SONG.RCP", "rb");
-  HostStreamPtr other = host_stream_open("OTHER.RCP", "rb");
+  HostStreamPtr song = host_stream_open("SONG.RCP", HOST_OPEN_READ);
+  HostStreamPtr other = host_stream_open("OTHER.RCP", HOST_OPEN_READ);
   ASSERT_TRUE(song && other);
 
   bool is_input = false;
@@ -340,7 +338,7 @@ TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   {
     // No file may grow, as on a full disk: every write fails with EFBIG.
     ScopedFileSizeLimit no_room(0);
-    stream = host_stream_open("full.bin", "wb");
+    stream = host_stream_open("full.bin", HOST_OPEN_WRITE);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(host_stream_write(stream.get(), "0123456789", 10), 10u);  // held in the buffer
     EXPECT_FALSE(host_stream_failed(stream.get()));
@@ -353,7 +351,7 @@ TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
     EXPECT_EQ(stream, nullptr);
 
     const std::string big(200000, 'b');
-    stream = host_stream_open("full.bin", "wb");
+    stream = host_stream_open("full.bin", HOST_OPEN_WRITE);
     ASSERT_NE(stream, nullptr);
     EXPECT_LT(host_stream_write(stream.get(), big.data(), big.size()), big.size());
     EXPECT_FALSE(host_stream_close(stream));
@@ -367,7 +365,7 @@ TEST(HostStream, FailedWritesAreReportedByFlushAndClose) {
   }
 
   // A failing close is reported too, and the stream is released all the same.
-  stream = host_stream_open("written.bin", "wb");
+  stream = host_stream_open("written.bin", HOST_OPEN_WRITE);
   ASSERT_NE(stream, nullptr);
   host_stream_write(stream.get(), "data", 4);
   host_inject_fault(2, EIO, false);  // the write-out passes, the close fails

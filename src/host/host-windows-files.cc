@@ -15,6 +15,7 @@
 #include "host/host_system.h"
 #include "host/host_testing.h"
 #include "host/host_windows.h"
+#include "util/path.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ void close_keeping_errno(HANDLE handle) {
 // The path of name in folder, both in DOS terms; false (errno ENOENT) when name is more than
 // one component, which no file name on Windows can be.
 bool join(const char* folder, const char* name, std::string* path) {
-  if (std::strpbrk(name, "\\/:") != nullptr || *name == '\0') {
+  const char* const end = name + std::strlen(name);
+  if (name == end || std::find_if(name, end, is_path_separator) != end) {
     errno = ENOENT;
     return false;
   }
   *path = folder;
-  if (!path->empty() && std::strchr("\\/:", path->back()) == nullptr) path->push_back('\\');
+  if (!path->empty() && !is_path_separator(path->back())) path->push_back('\\');
   *path += name;
   return true;
 }
@@ -357,13 +359,12 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
     Examined examined;
     int failure = 0;
     bool input = false;
-    const bool once_rule = rules.once && rules.input != nullptr;
+    bool through_link = false;
+    const bool once_rule = host_output_recorded_by(rules);
     if (!existing) {
       // Nothing stands at the name: the new file is all there is to check.
     } else if (!examine(handle, &examined)) {
       failure = errno;
-    } else if (examined.type != FILE_TYPE_DISK) {
-      failure = kHostNotRegular;
     } else if ((examined.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       // Followed only to the input itself, where that is allowed.
       failure = ELOOP;
@@ -374,34 +375,26 @@ HostSystemFile host_system_create(const char* folder, const char* name, HostAcce
           errno = ELOOP;
           return kHostNoFile;
         }
-        if (!examine(handle, &examined)) {
-          failure = errno;
-        } else if (examined.type == FILE_TYPE_DISK && examined.identity == *rules.input) {
-          failure = 0;
-        }
+        through_link = true;
+        failure = examine(handle, &examined) ? 0 : errno;
       }
     }
     if (existing && failure == 0) {
-      const HostFileIdentity& found = examined.identity;
-      input = rules.input != nullptr && found == *rules.input;
-      // An input left as it is is not written, and so no output of the run.
-      const bool once = once_rule && (!input || rules.input_written);
-      if (input && !rules.input_allowed) {
-        failure = kHostIsInput;
-      } else if (rules.other_input != nullptr && found == *rules.other_input) {
-        failure = kHostIsInput;
-      } else if (!input && examined.links > 1) {
-        // Emptied, the file would lose the content of its other name, perhaps a song of the
-        // batch that is still to be read.
-        failure = kHostOtherLinks;
-      } else if (once && host_output_recorded(found, *rules.input)) {
-        failure = kHostWrittenBefore;
-      } else if (staged != nullptr && !input) {
-        // Checked: the file stays as it is until the new one replaces it.
-      } else if (!input && how == HOST_CREATE_TRUNCATE && existed && examined.length > 0 &&
-                 !empty_file(handle)) {
+      HostFoundOutput found;
+      found.regular = examined.type == FILE_TYPE_DISK;
+      if (found.regular) found.identity = examined.identity;
+      found.through_link = through_link;
+      found.names = examined.links;
+      found.length = examined.length;
+      const HostOutputVerdict verdict = host_judge_output(found, rules, how, staged != nullptr);
+      input = verdict.input;
+      if (verdict.refusal != 0) {
+        failure = verdict.refusal;
+      } else if (verdict.replaced) {
+        // The file stays as it is until the new one replaces it.
+      } else if (verdict.empty && !empty_file(handle)) {
         failure = errno;
-      } else if (once && !host_record_output(found, *rules.input)) {
+      } else if (verdict.record && !host_record_output(found.identity, *rules.input)) {
         failure = errno;
       }
     }

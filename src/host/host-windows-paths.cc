@@ -7,6 +7,7 @@
 #include "host/host_system.h"
 #include "host/host_windows.h"
 #include "util/ascii.h"
+#include "util/path.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ const char* const kReservedNames[] = {
     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT0", "LPT1",   "LPT2",    "LPT3",
     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$", "CLOCK$",
 };
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
 
 // Whether the length bytes at a are b, with ASCII case ignored.
 bool equal_folded(const char* a, std::size_t length, const char* b) {
@@ -169,7 +166,7 @@ bool windows_system_path(const char* path, std::wstring* system_path) {
 
 bool windows_reserved_name(const char* path) {
   std::size_t start = std::strlen(path);
-  while (start > 0 && !is_separator(path[start - 1])) --start;
+  while (start > 0 && !is_path_separator(path[start - 1])) --start;
   const char* name = path + start;
   // The device is named by the part before the first dot, less trailing blanks.
   std::size_t length = 0;

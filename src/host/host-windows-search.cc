@@ -15,23 +15,15 @@
 #include "host/host.h"
 #include "host/host_system.h"
 #include "host/host_windows.h"
+#include "util/path.h"
 
 namespace {
 
 constexpr DWORD kNeverFound = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
-struct Match {
-  std::string name;
-  std::int64_t size;
-};
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
-
 // The match that an entry of a listing makes, when it is a file that can be found.
-bool take_entry(const WIN32_FIND_DATAW& entry, Match* match) {
+bool take_entry(const WIN32_FIND_DATAW& entry, HostMatch* match) {
   if ((entry.dwFileAttributes & kNeverFound) != 0) return false;
   match->name = windows_narrow(entry.cFileName, std::wcslen(entry.cFileName));
   if (match->name.empty() || match->name[0] == '.' || match->name.size() >= kHostPathSize) {
@@ -70,30 +62,10 @@ int list(const char* search_path, Visit visit) {
   }
 }
 
-}  // namespace
-
-struct HostSearch {
-  std::vector<Match> matches;  // in byte order of the names
-  std::size_t next = 0;        // the next match to give
-};
-
-void HostSearchCloser::operator()(HostSearch* search) const {
-  delete search;
-}
-
-namespace {
-
-// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
-bool end_search(HostFindData* data, int error) {
-  data->state.reset();
-  data->error = error;
-  return false;
-}
-
 bool advance_search(HostFindData* data) {
   HostSearch* search = data->state.get();
-  if (search == nullptr || search->next >= search->matches.size()) return end_search(data, 0);
-  const Match& match = search->matches[search->next++];
+  if (search == nullptr || search->next >= search->matches.size()) return host_end_search(data, 0);
+  const HostMatch& match = search->matches[search->next++];
   std::memcpy(data->name, match.name.c_str(), match.name.size() + 1);
   data->size = match.size;
   return true;
@@ -109,35 +81,35 @@ bool host_find_first(const char* pattern, HostFindData* data) {
   data->state.reset();
   data->folder_missing = false;
   std::size_t split = std::strlen(pattern);
-  while (split > 0 && !is_separator(pattern[split - 1])) --split;
+  while (split > 0 && !is_path_separator(pattern[split - 1])) --split;
   const std::string folder(pattern, split);
   const std::string last(pattern + split);
   data->state.reset(new (std::nothrow) HostSearch);
   HostSearch* search = data->state.get();
-  if (search == nullptr) return end_search(data, ENOMEM);
+  if (search == nullptr) return host_end_search(data, ENOMEM);
   const std::string everything = folder + "*";
   int error = list(everything.c_str(), [&](const WIN32_FIND_DATAW& entry) {
-    Match match;
+    HostMatch match;
     if (take_entry(entry, &match) && host_wildcard_match(last.c_str(), match.name.c_str())) {
       search->matches.push_back(std::move(match));
     }
   });
   // A folder that does not exist holds no match; one that cannot be read is a failure.
   data->folder_missing = error == ENOENT;
-  if (error != 0) return end_search(data, data->folder_missing ? 0 : error);
+  if (error != 0) return host_end_search(data, data->folder_missing ? 0 : error);
   if (search->matches.empty() && !last.empty() && !has_wildcard(last) &&
       !windows_reserved_name(last.c_str())) {
     // Only a short name can name a file that no long name matched.
     error = list(pattern, [&](const WIN32_FIND_DATAW& entry) {
-      Match match;
+      HostMatch match;
       if (search->matches.empty() && take_entry(entry, &match)) {
         search->matches.push_back(std::move(match));
       }
     });
-    if (error != 0 && error != ENOENT) return end_search(data, error);
+    if (error != 0 && error != ENOENT) return host_end_search(data, error);
   }
   std::sort(search->matches.begin(), search->matches.end(),
-            [](const Match& a, const Match& b) { return a.name < b.name; });
+            [](const HostMatch& a, const HostMatch& b) { return a.name < b.name; });
   return advance_search(data);
 }
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-std::string read_stream(const char* path, const char* mode) {
-  HostStreamPtr stream = host_stream_open(path, mode);
+std::string read_stream(const char* path, HostOpen how) {
+  HostStreamPtr stream = host_stream_open(path, how);
   if (!stream) return "<cannot open>";
   std::string text;
   char buffer[4096];
@@ -45,10 +45,10 @@ TEST(HostWindows, BinaryStreamsKeepEveryByteAndTextStreamsEndAtCtrlZ) {
   ScopedTempDir temp;
   const std::string raw("song\x1a\r\nrest\r\n\x00\xff", 14);
   write_file("SONG.RCP", raw);
-  EXPECT_EQ(read_stream("SONG.RCP", "rb"), raw);
-  EXPECT_EQ(read_stream("song.rcp", "rt"), "song");
+  EXPECT_EQ(read_stream("SONG.RCP", HOST_OPEN_READ), raw);
+  EXPECT_EQ(read_stream("song.rcp", HOST_OPEN_READ_TEXT), "song");
 
-  HostStreamPtr out = host_stream_open("OUT.RCP", "wb");
+  HostStreamPtr out = host_stream_open("OUT.RCP", HOST_OPEN_WRITE);
   ASSERT_TRUE(out);
   EXPECT_EQ(host_stream_write(out.get(), raw.data(), raw.size()), raw.size());
   EXPECT_TRUE(host_stream_close(out));
@@ -59,7 +59,7 @@ TEST(HostWindows, OutputsAreTruncatedInPlaceHiddenOnesToo) {
   ScopedTempDir temp;
   write_file("OLD.RCP", std::string(5000, 'o'));
   ASSERT_TRUE(SetFileAttributesW(L"OLD.RCP", FILE_ATTRIBUTE_HIDDEN));
-  HostStreamPtr out = host_stream_open("old.rcp", "w+b");
+  HostStreamPtr out = host_stream_open("old.rcp", HOST_OPEN_WRITE_READ);
   ASSERT_TRUE(out) << errno;
   EXPECT_EQ(host_stream_write(out.get(), "new", 3), 3u);
   EXPECT_TRUE(host_stream_close(out));
@@ -78,17 +78,17 @@ TEST(HostWindows, DeviceNamesAndFoldersAreNeverOpened) {
   for (const char* path :
        {"NUL", "nul.110", "AUX.CM6", "sub.rcp\\CON", "COM1.RCP", "lpt9", "CONOUT$", "NUL .RCP"}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(host_stream_open(path, "rb"));
-    EXPECT_FALSE(host_stream_open(path, "wb"));
+    EXPECT_FALSE(host_stream_open(path, HOST_OPEN_READ));
+    EXPECT_FALSE(host_stream_open(path, HOST_OPEN_WRITE));
     EXPECT_FALSE(host_handle_open_read(path));
     EXPECT_FALSE(host_handle_create(path, HOST_CREATE_TRUNCATE));
   }
-  EXPECT_FALSE(host_stream_open("SUB.RCP", "rb"));
+  EXPECT_FALSE(host_stream_open("SUB.RCP", HOST_OPEN_READ));
   EXPECT_EQ(errno, EISDIR);
   // Names that only begin like a device are files like any other.
   for (const char* path : {"NULL.RCP", "CONSOLE.CM6", "COM10.110", "AUXX"}) {
     SCOPED_TRACE(path);
-    HostStreamPtr out = host_stream_open(path, "wb");
+    HostStreamPtr out = host_stream_open(path, HOST_OPEN_WRITE);
     EXPECT_TRUE(out);
     EXPECT_TRUE(host_stream_close(out));
   }
@@ -100,13 +100,13 @@ TEST(HostWindows, FilesHeldWithoutSharingFailToOpen) {
   HANDLE held = CreateFileW(L"HELD.RCP", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(host_stream_open("HELD.RCP", "rb"));
+  EXPECT_FALSE(host_stream_open("HELD.RCP", HOST_OPEN_READ));
   EXPECT_EQ(errno, EACCES);
   EXPECT_FALSE(host_handle_create("HELD.RCP", HOST_CREATE_TRUNCATE));
   CloseHandle(held);
   // The program's own streams share: a second reader and a writer may come.
-  HostStreamPtr first = host_stream_open("HELD.RCP", "rb");
-  HostStreamPtr second = host_stream_open("HELD.RCP", "r+b");
+  HostStreamPtr first = host_stream_open("HELD.RCP", HOST_OPEN_READ);
+  HostStreamPtr second = host_stream_open("HELD.RCP", HOST_OPEN_REWRITE);
   EXPECT_TRUE(first && second);
 }
 

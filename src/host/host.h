@@ -1,9 +1,9 @@
 // Everything that touches the operating system: console, files, directory search, paths,
 // heap and exit. The program speaks in DOS terms (separators "\", "/" and ":", names in any
 // case); this layer maps them onto the system it runs on. The streams, handles, console,
-// heap and wildcards are written once (host-*.cc) over a few system primitives
-// (host_system.h); the primitives, paths, search, start and text are each platform's own
-// (host-posix-*.cc and text-posix.cc, host-windows-*.cc and text-windows.cc).
+// heap, wildcards, the rules of outputs and the state of a search are written once
+// (host-*.cc) over a few system primitives (host_system.h); the primitives, paths, search,
+// start and text are each platform's own (host-posix-*.cc, host-windows-*.cc).
 //
 // Every operation that reaches the system passes the fault seam first, so that a test can
 // make the N-th such call fail with a chosen errno (host_testing.h).
@@ -77,16 +77,25 @@ struct HostStreamCloser {
 };
 using HostStreamPtr = std::unique_ptr<HostStream, HostStreamCloser>;
 
-// Opens the file name of folder with a mode of "rb", "wb", "r+b", "w+b" or "rt"; null on
-// failure (errno set). The folder is in DOS terms ("" the current one); the name is one
-// component, used as it stands whatever bytes it holds: a "\" in it separates nothing. An
-// open never blocks. "rb" and "r+b" open a regular file only, "rt" a regular file or a pipe
-// (EISDIR for a folder, EINVAL for anything else); "rt" reads CR LF as one line end and ends
-// the file at a Ctrl-Z byte. "wb" and "w+b" write a regular file only, never through a
-// symbolic link (ELOOP), and never one with other names (EMLINK); it is emptied only then.
-HostStreamPtr host_stream_open_in(const char* folder, const char* name, const char* mode);
+// The ways to open a file as a stream. Every open never blocks; the reads open a regular file
+// only (EISDIR for a folder, EINVAL for anything else) unless said otherwise.
+enum HostOpen {
+  HOST_OPEN_READ,       // read and positioned
+  HOST_OPEN_READ_TEXT,  // read from start to end, also from a pipe: CR LF is read as one line
+                        // end, and a Ctrl-Z byte ends the file
+  HOST_OPEN_REWRITE,    // an existing file read and written in place
+  // Written, made with read and write permission when missing: a regular file only, never
+  // through a symbolic link (ELOOP), and never one with other names (EMLINK); it is emptied
+  // only then.
+  HOST_OPEN_WRITE,
+  HOST_OPEN_WRITE_READ,  // as HOST_OPEN_WRITE, and read back as well
+};
+// Opens the file name of folder as how says; null on failure (errno set). The folder is in
+// DOS terms ("" the current one); the name is one component, used as it stands whatever bytes
+// it holds: a "\" in it separates nothing.
+HostStreamPtr host_stream_open_in(const char* folder, const char* name, HostOpen how);
 // The same for a path, whose folder ends at its last "\" or "/".
-HostStreamPtr host_stream_open(const char* path, const char* mode);
+HostStreamPtr host_stream_open(const char* path, HostOpen how);
 
 // What an output is made for.
 enum HostOutputUse {
@@ -102,11 +111,11 @@ enum HostOutputUse {
   HOST_OUTPUT_CONTROL,
 };
 // Opens name, one component, in the current folder as the output made from input: for
-// reading and writing (a sequence) or writing (a control file), with the rules of "w+b"
-// and those of use, and never other_input (another input of the operation), when given.
-// Whether it is an input is decided by the identity of the files; one that cannot be examined
-// is refused. *is_input tells whether the input itself was opened (left as it is). Otherwise
-// the stream writes a new file beside the target, and nothing on disk changes until
+// reading and writing (a sequence) or writing (a control file), with the rules of
+// HOST_OPEN_WRITE_READ and those of use, and never other_input (another input of the operation),
+// when given. Whether it is an input is decided by the identity of the files; one that cannot be
+// examined is refused. *is_input tells whether the input itself was opened (left as it is).
+// Otherwise the stream writes a new file beside the target, and nothing on disk changes until
 // host_stream_close puts it in place whole by one rename; a stream released without that
 // close, or whose close fails, is removed and leaves the target as it was.
 HostStreamPtr host_stream_open_output(const char* name, const HostStream* input, HostOutputUse use,
@@ -156,7 +165,7 @@ HostHandlePtr host_handle_open_read_in(const char* folder, const char* name);
 // The same for a path.
 HostHandlePtr host_handle_open_read(const char* path);
 // Opens path for writing only, created with read and write permission, with the checks of
-// "wb"; null on failure.
+// HOST_OPEN_WRITE; null on failure.
 HostHandlePtr host_handle_create(const char* path, HostCreate how);
 // Opens name of folder for writing only as the output made from input, as
 // host_stream_open_output does: the new file is put in place by host_handle_close alone.
@@ -169,8 +178,8 @@ long host_handle_write(HostHandle* handle, const void* buffer, std::size_t lengt
 // Length of the file in bytes; -1 on failure with errno set.
 long long host_handle_length(HostHandle* handle);
 // Copies up to length bytes from the source's position to the target's inside the system,
-// both moved on: the count, 0 at the end of the source, -1 (errno set, both positions as
-// they were) when the system does not or cannot, and read and write are to take over.
+// as far as it goes, both moved on: the count. Less than length when the source ended, or
+// when the system does not or cannot copy on and read and write are to take over.
 long long host_handle_copy(HostHandle* source, HostHandle* target, long long length);
 // Closes the handle; 0, or the errno of the failing close (or of putting an output in place).
 // The pointer is released.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -120,6 +121,16 @@ long long host_system_length(HostSystemFile file);
 // where the system cannot copy at all (no such call, other file systems), it says so once
 // and later calls fail at once, without a call of the system.
 long long host_system_copy(HostSystemFile from, HostSystemFile to, long long length);
+// Copies by host_system_copy from the position of from to that of to, call after call, up to
+// length bytes (kHostToTheEnd: to the end of from), at most kHostLargestCopy a call: the
+// count moved, both positions moved on. *at_end, when given, tells whether it stopped at the
+// end of from or of length; otherwise the system refused or failed, and read and write are to
+// take over from there.
+constexpr long long kHostToTheEnd = -1;
+// The most that one copy inside the system is asked to move: within what one call can do.
+constexpr long long kHostLargestCopy = 1LL << 30;
+long long host_system_copy_run(HostSystemFile from, HostSystemFile to, long long length,
+                               bool* at_end = nullptr);
 // Closes the file: 0 or the errno of the failing close. The file is released in every case,
 // an injected failure included.
 int host_system_close(HostSystemFile file);
@@ -127,9 +138,40 @@ int host_system_close(HostSystemFile file);
 // fault seam and without a report.
 void host_system_discard(HostSystemFile file);
 
-// Splits a path in DOS terms at its last "\\" or "/": the folder, with that separator, and the
-// name after it. False (errno ENOMEM) when there is no memory for them.
+// Splits a path at its last folder separator ("\\" or "/", not ":", a byte of a name on POSIX
+// systems): the folder, with that separator, and the name after it. False (errno ENOMEM) when there
+// is no memory for them.
 bool host_split_path(const char* path, std::string* folder, std::string* name);
+
+// ---- The rules of outputs, the same on every platform ----
+
+// The rules of an output made from input for use, never other_input when given.
+HostOutputRules host_output_rules(HostOutputUse use, const HostFileIdentity& input,
+                                  const HostFileIdentity* other_input = nullptr);
+// Whether an output opened under rules, other than its input, falls under the run's record.
+bool host_output_recorded_by(const HostOutputRules& rules);
+
+// What an open for writing found standing at an output's name, as the platform tells it.
+struct HostFoundOutput {
+  HostFileIdentity identity;  // none for a file that is not a regular one
+  bool regular = false;       // a regular file (on Windows a disk file)
+  bool through_link = false;  // opened through a symbolic link (a reparse point on Windows)
+  unsigned long names = 1;    // its names (hard links)
+  long long length = 0;       // in bytes
+};
+
+// What the rules decide about a file found at an output's name.
+struct HostOutputVerdict {
+  int refusal = 0;        // 0, or the error that refuses the file
+  bool input = false;     // it is the input, which is opened as it stands
+  bool replaced = false;  // it is only examined: a new file is staged to replace it
+  bool empty = false;     // to be emptied before it is written
+  bool record = false;    // to be recorded as an output of the run once it is open
+};
+
+// Judges found under rules, for an open as how says, staged or not.
+HostOutputVerdict host_judge_output(const HostFoundOutput& found, const HostOutputRules& rules,
+                                    HostCreate how, bool staged);
 
 // ---- Outputs of the run ----
 
@@ -138,6 +180,26 @@ bool host_split_path(const char* path, std::string* folder, std::string* name);
 bool host_output_recorded(const HostFileIdentity& output, const HostFileIdentity& input);
 // Records output as made for input; false (errno ENOMEM) when there is no memory for it.
 bool host_record_output(const HostFileIdentity& output, const HostFileIdentity& input);
+
+// ---- Directory search ----
+
+// A file that a search found: its name as it stands on disk and its size, where the listing
+// told it.
+struct HostMatch {
+  std::string name;
+  std::int64_t size = 0;
+};
+
+// The state of a search between its calls, the same on every platform.
+struct HostSearch {
+  std::string folder;              // the pattern's folder, as the platform reaches it
+  std::vector<HostMatch> matches;  // in byte order of their names
+  std::size_t next = 0;            // the next match to look at
+};
+
+// Ends a search: error is 0 at the end of the matches, else the errno that cut it short.
+// False, which the search then gives.
+bool host_end_search(HostFindData* data, int error);
 
 // ---- Console ----
 

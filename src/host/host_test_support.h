@@ -19,8 +19,8 @@
 #include "test_support.h"
 
 // The whole content of a file read through a host stream; "<none>" when it does not open.
-inline std::string read_stream(const std::string& path, const char* mode = "rb") {
-  HostStreamPtr stream = host_stream_open(path.c_str(), mode);
+inline std::string read_stream(const std::string& path, HostOpen how = HOST_OPEN_READ) {
+  HostStreamPtr stream = host_stream_open(path.c_str(), how);
   if (!stream) return "<none>";
   std::string content;
   char part[7];  // an odd size, so that reads straddle the stream's blocks
@@ -47,8 +47,8 @@ inline std::string read_handle(const std::string& path) {
   return content;
 }
 
-inline bool write_stream(const std::string& path, const char* mode, const std::string& content) {
-  HostStreamPtr stream = host_stream_open(path.c_str(), mode);
+inline bool write_stream(const std::string& path, HostOpen how, const std::string& content) {
+  HostStreamPtr stream = host_stream_open(path.c_str(), how);
   if (!stream) return false;
   const bool written =
       host_stream_write(stream.get(), content.data(), content.size()) == content.size();

@@ -55,15 +55,10 @@ OpResult copy_between(const char* source_folder, const char* source_name, const 
   }
   // The end is told by the length: an end-of-file test that fails would end the copy short
   // without an error.
-  long long copied = 0;
   // The system copies the bytes itself where it can. Where it refuses, or fails, read and
   // write take over from where it stopped; a failure that lasts fails them too, with its
   // errno.
-  while (copied < length) {
-    long long moved = host_handle_copy(source.get(), target.get(), length - copied);
-    if (moved <= 0) break;
-    copied += moved;
-  }
+  long long copied = host_handle_copy(source.get(), target.get(), length);
   if (copied < length) {
     std::size_t chunk = length - copied < static_cast<long long>(kLargestCopyChunk)
                             ? static_cast<std::size_t>(length - copied)

@@ -156,7 +156,7 @@ OpResult convert_sequence_in(const char* input_folder, const char* found_name,
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr input;
   if (std::strlen(input_path) < kNameSize)
-    input = host_stream_open_in(input_folder, found_name, "rb");
+    input = host_stream_open_in(input_folder, found_name, HOST_OPEN_READ);
   if (!input) {
     report(input_path, DIAG_NOT_FOUND);
     return {OP_NOT_FOUND, OP_FILE_INPUT};
@@ -207,10 +207,10 @@ OpResult convert_sequence_in(const char* input_folder, const char* found_name,
   }
 
   // The open tells by the files' identities whether the output is the input (then rewritten
-  // in place, "r+b") or another file (written beside it and put in its place whole). It
-  // refuses what must not be written: a link elsewhere, a special file, a second name of
-  // another file, the song's control file, an output of an earlier song of the run, or a
-  // file that cannot be examined.
+  // in place, as HOST_OPEN_REWRITE) or another file (written beside it and put in its place whole).
+  // It refuses what must not be written: a link elsewhere, a special file, a second name of another
+  // file, the song's control file, an output of an earlier song of the run, or a file that cannot
+  // be examined.
   bool in_place = false;
   HostStreamPtr output =
       host_stream_open_output(output_name, input.get(), HOST_OUTPUT_SEQUENCE, &in_place,

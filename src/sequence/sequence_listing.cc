@@ -26,7 +26,7 @@ OpResult list_sequence_in(const char* folder, const char* name, const char* path
                           std::int32_t size) {
   // A path longer than a path buffer is a file that cannot be opened.
   HostStreamPtr file;
-  if (std::strlen(path) < kNameSize) file = host_stream_open_in(folder, name, "rb");
+  if (std::strlen(path) < kNameSize) file = host_stream_open_in(folder, name, HOST_OPEN_READ);
   if (!file) {
     report(path, DIAG_NOT_FOUND);
     return {OP_NOT_FOUND, OP_FILE_INPUT};

@@ -20,7 +20,7 @@ namespace {
 constexpr int kTimbreNameLength = static_cast<int>(kTimbreNameSize) - 1;
 
 // Text mode as on DOS: CR LF is one line end, a Ctrl-Z ends the file.
-constexpr char kTableOpenMode[] = "rt";
+constexpr HostOpen kTableOpenMode = HOST_OPEN_READ_TEXT;
 // The UTF-8 byte-order mark that Windows editors put at the start of a text.
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 // The bytes that one read of the table file asks for.

@@ -25,7 +25,11 @@ bool is_sjis_trail(unsigned char byte) {
 }  // namespace
 
 bool is_path_separator(char byte) {
-  return byte == '\\' || byte == '/' || byte == ':';
+  return is_folder_separator(byte) || byte == ':';
+}
+
+bool is_folder_separator(char byte) {
+  return byte == '\\' || byte == '/';
 }
 
 void last_component(const char* path, char* component) {

@@ -13,8 +13,12 @@ constexpr std::size_t kNameSize = 260;
 constexpr std::size_t kNameSize = 4096;
 #endif
 
-// Whether byte separates the components of a path.
+// Whether byte separates the components of a path in DOS terms: "\", "/" or ":".
 bool is_path_separator(char byte);
+// Whether byte separates a folder from a name on every host: "\" or "/". ":" is not among
+// them: on POSIX systems it is a byte of a name like any other, so a host path is split at
+// these only.
+bool is_folder_separator(char byte);
 // Fills component with the part of path after its last separator ("\", "/" or ":"), or the
 // whole path when it has none. component holds kNameSize bytes; a longer one is cut.
 void last_component(const char* path, char* component);

@@ -6,6 +6,21 @@
 
 namespace {
 
+TEST(PathSeparatorTest, DosTermsAddTheColonToTheFolderSeparators) {
+  const struct {
+    char byte;
+    bool dos;
+    bool folder;
+  } cases[] = {
+      {'\\', true, true},  {'/', true, true},   {':', true, false},
+      {'.', false, false}, {'A', false, false}, {'\0', false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_path_separator(c.byte), c.dos) << c.byte;
+    EXPECT_EQ(is_folder_separator(c.byte), c.folder) << c.byte;
+  }
+}
+
 TEST(PathSplitTest, DirectoryPartAndLastComponent) {
   const struct {
     const char* path;
