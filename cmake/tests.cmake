@@ -18,10 +18,8 @@ include(GoogleTest)
 # The path of a program that the tests run: on Windows its bare name, found beside the test
 # program, since a path of the build machine may mean nothing to wine.
 if(WIN32)
-  set(KAVO_PLATFORM windows)
   set(KAVO_PROGRAM_FILE TARGET_FILE_NAME)
 else()
-  set(KAVO_PLATFORM posix)
   set(KAVO_PROGRAM_FILE TARGET_FILE)
 endif()
 

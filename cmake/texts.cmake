@@ -6,12 +6,6 @@ if(NOT KAVO_ICONV)
   message(FATAL_ERROR "iconv is needed to build the texts (Debian: libc-bin)")
 endif()
 set(KAVO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
-# A few lines differ by platform (where the documents lie).
-if(WIN32)
-  set(KAVO_TEXT_PLATFORM windows)
-else()
-  set(KAVO_TEXT_PLATFORM posix)
-endif()
 set(KAVO_TEXT_TABLES messages console_texts)
 
 # Makes the texts of every table and adds them to `target`, with the folder that holds them
@@ -26,7 +20,7 @@ function(kavo_add_texts target)
     add_custom_command(
       OUTPUT ${table_output} ${names_output}
       COMMAND ${CMAKE_COMMAND} -DTEXTS=${table_source} -DOUTPUT=${table_output}
-              -DICONV=${KAVO_ICONV} -DVERSION=${PROJECT_VERSION} -DPLATFORM=${KAVO_TEXT_PLATFORM}
+              -DICONV=${KAVO_ICONV} -DVERSION=${PROJECT_VERSION} -DPLATFORM=${KAVO_PLATFORM}
               -P ${PROJECT_SOURCE_DIR}/cmake/generate_texts.cmake
       DEPENDS ${table_source} ${PROJECT_SOURCE_DIR}/cmake/generate_texts.cmake
       COMMENT "Making the Shift-JIS texts of ${table}.def"
