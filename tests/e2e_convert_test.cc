@@ -284,6 +284,38 @@ TEST_F(ConvertTest, InputThatIsTheRunsOwnLogIsNotRead) {
                 {"E.TXT", bytes(banner() + error_escapes())}});
 }
 
+// Nor is an output the program's own log: a sequence or a control file to be made where
+// standard output or standard error is sent is refused as a file that cannot be opened, and
+// the log keeps every message.
+TEST_F(ConvertTest, OutputThatIsTheRunsOwnLogIsNotReplaced) {
+  make_folder("sub");
+  const Bytes sequence = song_naming("SONG.CM6");
+  const Bytes image = make_control_image(16);
+  write_file("sub/SONG.RCP", sequence);
+  write_file("sub/SONG.CM6", image);
+  auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const std::string shown =
+      search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
+      control_line("SONG");
+
+  RunResult run = run_kavo_binary_into(REDIRECT_STDOUT, "SONG.RCP", {"sub/song"});
+  expect_run(run, "", banner() + error_escapes(), 1);
+  expect_files({{"sub/SONG.RCP", sequence},
+                {"sub/SONG.CM6", image},
+                {"SONG.110", converted_image(image)},
+                {"SONG.RCP", bytes(shown + message(DIAG_CANNOT_OPEN, "SONG.RCP") + finished())}});
+
+  std::remove("SONG.RCP");
+  std::remove("SONG.110");
+  run = run_kavo_binary_into(REDIRECT_STDERR, "SONG.110", {"sub/song"});
+  expect_run(run, shown + message(DIAG_CANNOT_OPEN, "SONG.110") + track_line() + finished(), "",
+             1);
+  expect_files({{"sub/SONG.RCP", sequence},
+                {"sub/SONG.CM6", image},
+                {"SONG.RCP", renamed(sequence, "SONG.110")},
+                {"SONG.110", bytes(banner() + error_escapes())}});
+}
+
 TEST_F(ConvertTest, ShortSequenceIsReadAsZerosAndNothingIsAppended) {
   make_folder("sub");
   Bytes sequence = song_naming("SONG.CM6");

@@ -53,6 +53,10 @@ HostOutputVerdict host_judge_output(const HostFoundOutput& found, const HostOutp
     verdict.refusal = kHostIsInput;
   } else if (rules.other_input != nullptr && found.identity == *rules.other_input) {
     verdict.refusal = kHostIsInput;
+  } else if (found.regular && host_is_console_file(found.identity)) {
+    // The file that standard output or standard error is sent into: replaced, the run's
+    // log would be lost with every message that says what became of the songs.
+    verdict.refusal = kHostIsConsole;
   } else if (found.through_link && !input) {
     verdict.refusal = ELOOP;  // the link changed between its examination and the open
   } else if (!input && !found.regular) {

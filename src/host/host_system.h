@@ -41,7 +41,7 @@ constexpr int kHostNotRegular = EINVAL;     // a device, a FIFO, a socket where 
 constexpr int kHostOtherLinks = EMLINK;     // an output that other names share (a hard link)
 constexpr int kHostIsInput = EBUSY;         // an output that is the input it is made from
 constexpr int kHostWrittenBefore = EEXIST;  // an output that this run has written already
-constexpr int kHostIsConsole = EBUSY;       // an input that is standard output or error
+constexpr int kHostIsConsole = EBUSY;       // a file that standard output or error goes to
 
 // How an output open treats what it finds.
 struct HostOutputRules {
