@@ -294,9 +294,9 @@ TEST_F(ConvertTest, OutputThatIsTheRunsOwnLogIsNotReplaced) {
   write_file("sub/SONG.RCP", sequence);
   write_file("sub/SONG.CM6", image);
   auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
-  const std::string shown =
-      search_line("SUB/SONG.RCP", 1) + file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
-      control_line("SONG");
+  const std::string shown = search_line("SUB/SONG.RCP", 1) +
+                            file_block("SUB/SONG.RCP", "SONG.CM6", kSongTitle) +
+                            control_line("SONG");
 
   RunResult run = run_kavo_binary_into(REDIRECT_STDOUT, "SONG.RCP", {"sub/song"});
   expect_run(run, "", banner() + error_escapes(), 1);
@@ -308,8 +308,7 @@ TEST_F(ConvertTest, OutputThatIsTheRunsOwnLogIsNotReplaced) {
   std::remove("SONG.RCP");
   std::remove("SONG.110");
   run = run_kavo_binary_into(REDIRECT_STDERR, "SONG.110", {"sub/song"});
-  expect_run(run, shown + message(DIAG_CANNOT_OPEN, "SONG.110") + track_line() + finished(), "",
-             1);
+  expect_run(run, shown + message(DIAG_CANNOT_OPEN, "SONG.110") + track_line() + finished(), "", 1);
   expect_files({{"sub/SONG.RCP", sequence},
                 {"sub/SONG.CM6", image},
                 {"SONG.RCP", renamed(sequence, "SONG.110")},
